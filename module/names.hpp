@@ -137,6 +137,11 @@ namespace ymod {
     X(explicit_end, "explicit_end")                              \
     X(node, "node")                                              \
     X(event_object, "event_object")                              \
+    X(cls, "cls")                                                \
+    X(mro, "mro")                                                \
+    X(dicts, "dicts")                                            \
+    X(base, "base")                                              \
+    X(DECLINED, "DECLINED")                                      \
     /* constant texts */                                         \
     X(file_name, "<file>")                                       \
     X(unicode_name, "<unicode string>")                          \

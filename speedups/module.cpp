@@ -5,11 +5,25 @@
 #include "../module/mark.hpp"
 #include "probes.hpp"
 #include "scalars.hpp"
+#include "speedups.hpp"
 
 namespace ymod {
+
+SpeedupsState speedups;
+
 namespace {
 
-int execute_speedups(PyObject*) {
+PyMethodDef speedups_methods[] = {
+    {"load", fastcall(native_load), kFastcallFlags,
+     "load(stream, base): the data of the stream's only document, or DECLINED."},
+    {"_unchanged", fastcall(stock_unchanged), kFastcallFlags, nullptr},
+    {"_resolve_scalar", fastcall(resolve_scalar_probe), kFastcallFlags, nullptr},
+    {"_construct_scalar", fastcall(construct_scalar_probe), kFastcallFlags, nullptr},
+    {"_mark", fastcall(mark_probe), kFastcallFlags, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int execute_speedups(PyObject* module) {
     if (init_names() < 0) return -1;
     if (!load_builtins()) return -1;
     if (version_check("yaml._speedups", PY_MAJOR_VERSION, PY_MINOR_VERSION) < 0) return -1;
@@ -26,7 +40,14 @@ int execute_speedups(PyObject*) {
         return -1;
     }
     if (!state.mark_type) state.mark_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(mark));
-    return init_timestamps();
+    if (init_timestamps() < 0) return -1;
+    if (!speedups.declined) {
+        speedups.declined = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+        if (!speedups.declined) return -1;
+    }
+    if (PyObject_SetAttr(module, names.DECLINED, speedups.declined) < 0) return -1;
+    if (prepare_documents_type() < 0) return -1;
+    return PyModule_AddObjectRef(module, "Documents", reinterpret_cast<PyObject*>(&DocumentsType));
 }
 
 int exec_speedups_module(PyObject* module) { return execute_once(module, "_speedups", execute_speedups); }
@@ -42,7 +63,7 @@ PyModuleDef module_def = {
     "_speedups",    // m_name
     nullptr,        // m_doc
     0,              // m_size: all state is process-wide
-    probe_methods,  // m_methods
+    speedups_methods,  // m_methods
     module_slots,   // m_slots
     nullptr,        // m_traverse
     nullptr,        // m_clear

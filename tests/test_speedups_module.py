@@ -12,7 +12,9 @@ import yaml
 import yaml._speedups as speedups
 import yaml._yaml as ext
 
-PRIVATE_FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar"]
+PRIVATE_FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar", "_unchanged"]
+# What the package's functions call.
+ENTRY_POINTS = ["DECLINED", "Documents", "load"]
 
 
 class ImportTest(OwnPackageTest):
@@ -33,7 +35,10 @@ class ImportTest(OwnPackageTest):
 
     def test_namespace(self):
         public = sorted(name for name in vars(speedups) if not name.startswith("__"))
-        self.assertEqual(public, PRIVATE_FUNCTIONS)
+        self.assertEqual(public, sorted(PRIVATE_FUNCTIONS + ENTRY_POINTS))
+        self.assertEqual(speedups.Documents.__module__, "yaml._speedups")
+        self.assertEqual(speedups.load.__module__, "yaml._speedups")
+        self.assertIs(type(speedups.DECLINED), object)
         for name in PRIVATE_FUNCTIONS:
             with self.subTest(function=name):
                 func = getattr(speedups, name)
