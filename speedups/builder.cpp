@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../module/text.hpp"
 #include "implicit.hpp"
 #include "scalars.hpp"
 
@@ -73,6 +74,7 @@ public:
     Builder(EventSource& source, bool base) noexcept : source_(source), base_(base) {}
     ~Builder() {
         for (auto& entry : anchors_) Py_DECREF(entry.second.object);
+        for (PyObject* key : memo_) Py_XDECREF(key);
     }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
@@ -91,13 +93,21 @@ private:
     Outcome alias(Ref& out, NodeKind& kind);
 
     // Records the node's anchor (if any) for `object`; a repeated anchor
-    // declines (the composer's error).
-    Outcome remember(const yaml_char_t* anchor, PyObject* object, NodeKind kind, bool open);
-    void finish(const yaml_char_t* anchor, NodeKind kind);
+    // declines (the composer's error). `slot`, when given, receives the
+    // record (null without an anchor), which stays where it is while the
+    // table grows: finish() closes it once the collection is complete.
+    Outcome remember(const yaml_char_t* anchor, PyObject* object, NodeKind kind, bool open,
+                     Anchor** slot = nullptr);
+    static void finish(Anchor* slot, NodeKind kind);
 
     // Key and value of the current mapping entry; the key's event is
     // current. `merge` tells whether the key is a merge key.
     Outcome key(Ref& out, bool& merge);
+
+    // A mapping key that is a short untagged, unanchored str: the same key
+    // text met again gives the str already made (and its hash, computed
+    // once). True with `out` set when the key was such a str.
+    bool memo_key(Ref& out);
 
     Outcome step() { return source_.next(); }
     const yaml_event_t& event() const noexcept { return source_.event(); }
@@ -106,6 +116,10 @@ private:
     bool base_;
     int depth_ = 0;
     std::unordered_map<std::string, Anchor> anchors_;
+
+    static constexpr size_t kMemoSlots = 512;    // a power of two
+    static constexpr size_t kMemoLongest = 32;   // bytes
+    PyObject* memo_[kMemoSlots] = {};           // owned; compact ASCII strs
 };
 
 inline Outcome fail_if_not(bool ok) { return ok ? Outcome::done : Outcome::failed; }
@@ -120,11 +134,14 @@ Outcome refused_key() {
     return Outcome::failed;
 }
 
-Outcome Builder::remember(const yaml_char_t* anchor, PyObject* object, NodeKind kind, bool open) {
+Outcome Builder::remember(const yaml_char_t* anchor, PyObject* object, NodeKind kind, bool open,
+                          Anchor** slot) {
+    if (slot) *slot = nullptr;
     if (!anchor) return Outcome::done;
     try {
         auto inserted = anchors_.try_emplace(reinterpret_cast<const char*>(anchor), Anchor{object, kind, open});
         if (!inserted.second) return Outcome::declined;
+        if (slot) *slot = &inserted.first->second;
     } catch (const std::bad_alloc&) {
         no_memory();
         return Outcome::failed;
@@ -133,12 +150,10 @@ Outcome Builder::remember(const yaml_char_t* anchor, PyObject* object, NodeKind 
     return Outcome::done;
 }
 
-void Builder::finish(const yaml_char_t* anchor, NodeKind kind) {
-    if (!anchor) return;
-    auto found = anchors_.find(reinterpret_cast<const char*>(anchor));
-    if (found == anchors_.end()) return;
-    found->second.kind = kind;
-    found->second.open = false;
+void Builder::finish(Anchor* slot, NodeKind kind) {
+    if (!slot) return;
+    slot->kind = kind;
+    slot->open = false;
 }
 
 Outcome Builder::alias(Ref& out, NodeKind& kind) {
@@ -221,12 +236,13 @@ Outcome Builder::scalar(Ref& out, NodeKind& kind) {
 }
 
 Outcome Builder::sequence(Ref& out, std::vector<NodeKind>* items) {
-    const yaml_char_t* anchor = event().data.sequence_start.anchor;
+    const yaml_char_t* anchor = event().data.sequence_start.anchor;  // valid until the next step
+    Anchor* slot;
     Ref list = Ref::steal(PyList_New(0));
     if (!list) return Outcome::failed;
     // An alias to a sequence is no merge source: what its items were is not
     // kept.
-    Outcome o = remember(anchor, list.get(), NodeKind::value, true);
+    Outcome o = remember(anchor, list.get(), NodeKind::value, true, &slot);
     if (o != Outcome::done) return o;
     for (;;) {
         if ((o = step()) != Outcome::done) return o;
@@ -244,7 +260,7 @@ Outcome Builder::sequence(Ref& out, std::vector<NodeKind>* items) {
             }
         }
     }
-    finish(anchor, NodeKind::value);
+    finish(slot, NodeKind::value);
     out = std::move(list);
     return Outcome::done;
 }
@@ -252,10 +268,11 @@ Outcome Builder::sequence(Ref& out, std::vector<NodeKind>* items) {
 // !!omap and !!pairs: a sequence of one-pair mappings as a list of
 // (key, value) tuples, keys kept as they are (equal or unhashable ones too).
 Outcome Builder::pairs(Ref& out) {
-    const yaml_char_t* anchor = event().data.sequence_start.anchor;
+    const yaml_char_t* anchor = event().data.sequence_start.anchor;  // valid until the next step
+    Anchor* slot;
     Ref list = Ref::steal(PyList_New(0));
     if (!list) return Outcome::failed;
-    Outcome o = remember(anchor, list.get(), NodeKind::value, true);
+    Outcome o = remember(anchor, list.get(), NodeKind::value, true, &slot);
     if (o != Outcome::done) return o;
     for (;;) {
         if ((o = step()) != Outcome::done) return o;
@@ -277,12 +294,45 @@ Outcome Builder::pairs(Ref& out) {
         Ref pair = Ref::steal(PyTuple_Pack(2, key.get(), value.get()));
         if (!pair || PyList_Append(list.get(), pair.get()) < 0) return Outcome::failed;
     }
-    finish(anchor, NodeKind::value);
+    finish(slot, NodeKind::value);
     out = std::move(list);
     return Outcome::done;
 }
 
+bool Builder::memo_key(Ref& out) {
+    const yaml_event_t& e = event();
+    if (e.type != YAML_SCALAR_EVENT) return false;
+    const auto& s = e.data.scalar;
+    size_t length = s.length;
+    if (s.tag || s.anchor || length < 2 || length > kMemoLongest) return false;
+    const unsigned char* text = s.value;
+    uint32_t h = 2166136261u;
+    unsigned char high = 0;
+    for (size_t i = 0; i < length; ++i) {
+        h = (h ^ text[i]) * 16777619u;
+        high |= text[i];
+    }
+    if (high & 0x80) return false;
+    if (!base_ && s.plain_implicit &&
+        resolve_plain(reinterpret_cast<const char*>(text), length) != ScalarKind::str) {
+        return false;
+    }
+    PyObject*& slot = memo_[h & (kMemoSlots - 1)];
+    if (slot && static_cast<size_t>(PyUnicode_GET_LENGTH(slot)) == length &&
+        std::memcmp(PyUnicode_1BYTE_DATA(slot), text, length) == 0) {
+        out = Ref::borrow(slot);
+        return true;
+    }
+    out = decode_text(text, length);
+    if (!out) return false;
+    Py_XSETREF(slot, Py_NewRef(out.get()));
+    return true;
+}
+
 Outcome Builder::key(Ref& out, bool& merge) {
+    merge = false;
+    if (memo_key(out)) return Outcome::done;
+    if (PyErr_Occurred()) return Outcome::failed;
     NodeKind kind;
     Outcome o = node(out, kind);
     if (o != Outcome::done) return o;
@@ -296,10 +346,11 @@ Outcome Builder::key(Ref& out, bool& merge) {
 // merge keys (so a later merge key wins over an earlier one), the sources of
 // a list last to first (so an earlier one wins), then the own pairs.
 Outcome Builder::mapping(Ref& out) {
-    const yaml_char_t* anchor = event().data.mapping_start.anchor;
+    const yaml_char_t* anchor = event().data.mapping_start.anchor;  // valid until the next step
+    Anchor* slot;
     Ref dict = Ref::steal(PyDict_New());
     if (!dict) return Outcome::failed;
-    Outcome o = remember(anchor, dict.get(), NodeKind::mapping, true);
+    Outcome o = remember(anchor, dict.get(), NodeKind::mapping, true, &slot);
     if (o != Outcome::done) return o;
     std::vector<PyObject*> sources;  // borrowed: each is alive in `held`
     Ref held;                        // a list keeping the sources alive
@@ -351,7 +402,7 @@ Outcome Builder::mapping(Ref& out) {
         }
         if (PyDict_Update(dict.get(), own.get()) < 0) return Outcome::failed;
     }
-    finish(anchor, NodeKind::mapping);
+    finish(slot, NodeKind::mapping);
     out = std::move(dict);
     return Outcome::done;
 }
@@ -359,10 +410,11 @@ Outcome Builder::mapping(Ref& out) {
 // !!set: the keys of a mapping (its values are built too: they may hold
 // anchors used later).
 Outcome Builder::set(Ref& out) {
-    const yaml_char_t* anchor = event().data.mapping_start.anchor;
+    const yaml_char_t* anchor = event().data.mapping_start.anchor;  // valid until the next step
+    Anchor* slot;
     Ref result = Ref::steal(PySet_New(nullptr));
     if (!result) return Outcome::failed;
-    Outcome o = remember(anchor, result.get(), NodeKind::value, true);
+    Outcome o = remember(anchor, result.get(), NodeKind::value, true, &slot);
     if (o != Outcome::done) return o;
     for (;;) {
         if ((o = step()) != Outcome::done) return o;
@@ -376,7 +428,7 @@ Outcome Builder::set(Ref& out) {
         if ((o = node(value, ignored)) != Outcome::done) return o;
         if (PySet_Add(result.get(), key.get()) < 0) return refused_key();
     }
-    finish(anchor, NodeKind::value);
+    finish(slot, NodeKind::value);
     out = std::move(result);
     return Outcome::done;
 }
