@@ -6,6 +6,7 @@ import tempfile
 import unittest
 
 from tests.support.project import OwnPackageTest
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml import events, nodes, tokens
@@ -15,6 +16,7 @@ TEXT = "a: 1\nb: [x, 'y']\n"
 DATA = {"a": 1, "b": ["x", "y"]}
 
 
+@both_pipelines
 class Inputs(OwnPackageTest):
 
     def sources(self, text):
@@ -91,6 +93,7 @@ class Inputs(OwnPackageTest):
             next(docs)
 
 
+@both_pipelines
 class Outputs(OwnPackageTest):
 
     def test_dump_returns_text_or_bytes(self):

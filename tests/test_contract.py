@@ -15,6 +15,7 @@ import unittest
 
 from tests.support.project import OwnPackageTest, REPO_ROOT
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 
 import yaml
 import yaml._yaml as ext
@@ -108,6 +109,7 @@ class Modules(OwnPackageTest):
                 self.assertEqual(result.stdout, "[1, 'a'] k: 1\n")
 
 
+@both_pipelines
 class Functions(OwnPackageTest):
 
     SIGNATURES = {
@@ -252,6 +254,7 @@ class Functions(OwnPackageTest):
         self.assertEqual(yaml.emit(yaml.parse("{a: 1}"), indent=4), "{a: 1}\n")
 
 
+@both_pipelines
 class LoaderAndDumperClasses(OwnPackageTest):
 
     def test_a_dumper_with_its_own_parameter_order(self):
@@ -362,6 +365,7 @@ class LoaderAndDumperClasses(OwnPackageTest):
                          (False, 50, False))
 
 
+@both_pipelines
 class Constructors(OwnPackageTest):
 
     def test_lookup_order(self):
@@ -463,6 +467,7 @@ class Constructors(OwnPackageTest):
                     self.assertEqual(got.utcoffset(), expected.utcoffset())
 
 
+@both_pipelines
 class Representers(OwnPackageTest):
 
     def test_python_types(self):
@@ -582,6 +587,7 @@ class Pairs:
         self.value = value
 
 
+@both_pipelines
 class Resolvers(OwnPackageTest):
 
     def test_registration_order_and_first_characters(self):
@@ -614,6 +620,7 @@ class Resolvers(OwnPackageTest):
             L.add_path_resolver("!bad", [object()])
 
 
+@both_pipelines
 class ErrorsAndMarks(OwnPackageTest):
 
     def test_snippet(self):
@@ -748,6 +755,7 @@ class TokensEventsNodes(OwnPackageTest):
                 self.assertEqual(getattr(yaml.tokens, cls).id, token_id)
 
 
+@both_pipelines
 class YAMLObjects(OwnPackageTest):
 
     def test_registration_and_round_trip(self):
@@ -790,6 +798,7 @@ class YAMLObjects(OwnPackageTest):
         self.assertNotIn("!spot", yaml.Loader.yaml_constructors)
 
 
+@both_pipelines
 class DeliberateDifferences(OwnPackageTest):
 
     def test_load_without_a_loader_is_safe(self):

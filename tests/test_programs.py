@@ -14,6 +14,7 @@ import unittest
 
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 
 import yaml
 
@@ -22,6 +23,7 @@ def dedent(text):
     return textwrap.dedent(text).lstrip("\n")
 
 
+@both_pipelines
 class LoaderPrograms(OwnPackageTest):
 
     def test_ordered_loader(self):
@@ -187,6 +189,7 @@ class LoaderPrograms(OwnPackageTest):
                           "paths": {"log": "/var/log/app", "data": "~/data"}})
 
 
+@both_pipelines
 class DumperPrograms(OwnPackageTest):
 
     def test_ordered_dict_representer(self):
@@ -316,6 +319,7 @@ class DumperPrograms(OwnPackageTest):
         self.assertEqual(yaml.safe_load(text)["script"], "echo a\necho b\n")
 
 
+@both_pipelines
 class ConversionPrograms(OwnPackageTest):
 
     def test_yaml_to_json_and_back(self):

@@ -30,6 +30,7 @@ import uuid
 
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 from tests.test_cli import run_tool
 
 import yaml
@@ -67,6 +68,7 @@ class ProgramTest(OwnPackageTest):
 
 # -- configuration files -----------------------------------------------------
 
+@both_pipelines
 class ConfigurationPrograms(ProgramTest):
 
     def test_layered_configuration_files(self):
@@ -338,6 +340,7 @@ class ConfigurationPrograms(ProgramTest):
 
 # -- CI and infrastructure tools ---------------------------------------------
 
+@both_pipelines
 class InfrastructurePrograms(ProgramTest):
 
     MANIFESTS = dedent("""
@@ -574,6 +577,7 @@ class Circle(Shape):
     pass
 
 
+@both_pipelines
 class SerializationPrograms(ProgramTest):
 
     def test_yaml_objects_on_the_safe_classes(self):
@@ -976,6 +980,7 @@ class TreeNode:
             parent.children.append(self)
 
 
+@both_pipelines
 class PythonObjectPrograms(ProgramTest):
 
     def test_objects_round_trip_through_dump_and_unsafe_load(self):
@@ -1089,6 +1094,7 @@ class PythonObjectPrograms(ProgramTest):
 
 # -- safe_dump of Python values -------------------------------------------------
 
+@both_pipelines
 class SafeDumpPrograms(ProgramTest):
 
     def test_values_and_how_they_read_back(self):
@@ -1166,6 +1172,7 @@ class SafeDumpPrograms(ProgramTest):
 
 # -- error reports ------------------------------------------------------------
 
+@both_pipelines
 class ErrorPrograms(ProgramTest):
 
     MISTAKES = (
@@ -1343,6 +1350,7 @@ class ErrorPrograms(ProgramTest):
 
 # -- linters, formatters and diff tools ---------------------------------------
 
+@both_pipelines
 class ToolPrograms(ProgramTest):
 
     SOURCE = "a: 1\nb:\n  - x\n  - 'y'\nc: {d: e}\na: 2\nlong: " + "z" * 80 + "\n"
@@ -1480,6 +1488,7 @@ class ToolPrograms(ProgramTest):
 
 # -- converters and translation files -------------------------------------------
 
+@both_pipelines
 class ConversionPrograms(ProgramTest):
 
     def test_json_to_yaml_and_back(self):
