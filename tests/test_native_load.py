@@ -211,6 +211,32 @@ class Hostile(OwnPackageTest):
             self.assertEqual(native[:2], ("error", RecursionError))
             self.assertIsNone(outcome_problem(native, load_with(text, yaml.SafeLoader, False)))
 
+    def test_a_small_thread_stack_ends_in_recursion_error(self):
+        # The depth counter alone would let a thread with a small stack
+        # overflow it: the builder also watches the stack, and declines.
+        script = textwrap.dedent("""
+            import threading, yaml
+            from tests.support.project import own_modules
+            own_modules()
+            threading.stack_size(256 * 1024)
+            out = []
+            def run():
+                try:
+                    yaml.safe_load("[" * 9000 + "]" * 9000)
+                except RecursionError as exc:
+                    out.append("RecursionError")
+            thread = threading.Thread(target=run)
+            thread.start()
+            thread.join()
+            print(out)
+        """)
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+        result = subprocess.run([sys.executable, "-P", "-c", script], capture_output=True,
+                                text=True, env=env, cwd=root, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.strip(), "['RecursionError']")
+
     def test_alias_bombs_share_their_objects(self):
         lines = ["a0: &a0 [x, x, x, x, x, x, x, x, x, x]"]
         for i in range(1, 12):

@@ -13,7 +13,8 @@ values.  dispose_misuse: calls after a failed __init__, before __init__,
 after dispose, in the wrong order.  reentry: callbacks re-entering their
 own parser or emitter, which must refuse.  oom: allocations failing for a
 short window inside a call.  libyaml_diff: our events against
-tests/tools/libyaml_events, whole and in odd pieces.
+tests/tools/libyaml_events, whole and in odd pieces.  native_load: the
+native loader against the Python pipeline over mutated inputs.
 """
 
 from collections import namedtuple
@@ -22,6 +23,7 @@ from .. import outcomes
 from .emitting import mode_emit_odd_events, mode_serialize_odd_nodes
 from .hosts import mode_host_globals, mode_reentry, mode_resolver_faults
 from .lifecycle import mode_dispose_misuse, mode_mark, mode_oom
+from .native import mode_native_load
 from .parsing import mode_compose, mode_libyaml_diff, mode_parse, mode_read_stream, mode_scan
 from .roundtrip import mode_events_roundtrip, mode_graph_roundtrip
 
@@ -43,5 +45,6 @@ MODES = (
     Mode("reentry", mode_reentry, outcomes.REENTRY),
     Mode("oom", mode_oom, outcomes.OOM),
     Mode("libyaml_diff", mode_libyaml_diff, outcomes.PARSE),
+    Mode("native_load", mode_native_load, outcomes.PARSE),
 )
 MODE_NAMES = tuple(m.name for m in MODES)
