@@ -68,6 +68,8 @@ PLANTS = {
     "reentry": [(hosts.ReentrantLoader, ["__init__"]), (hosts.ReentrantDumper, ["__init__"])],
     "oom": [(host.Loader, ["__init__"])],
     "libyaml_diff": [(host.Loader, ["__init__"])],
+    # Only the native side of the comparison meets it.
+    "native_load": [(host.yaml._fast, ["native"])],
 }
 
 
@@ -237,7 +239,7 @@ class OutcomeTablesTest(OwnPackageTest):
     def test_documented_errors_are_outcomes_of_a_run(self):
         for error in (host.yaml.error.YAMLError, MemoryError):
             with self.subTest(error=error.__name__):
-                def raising(self, error=error):
+                def raising(self, *choices, error=error):
                     raise error()
                 with mock.patch.object(host.Loader, "get_token", raising), \
                         mock.patch.object(host.Loader, "raw_scan", raising), \
