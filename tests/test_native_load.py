@@ -330,6 +330,8 @@ ONLY_SAFELOADER = {"add_constructor", "registry replaced", "multi constructor",
 
 CHILD = """
 import json, re, sys
+from tests.support.project import own_modules
+own_modules()
 import yaml, yaml._fast as fast
 from tests.support.outcomes import outcome, outcome_problem
 text = "{a: 1, yes: on, n: ~, d: 2001-01-01, s: abc, m: {<<: {k: v}}}"
