@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../module/text.hpp"
 #include "implicit.hpp"
 #include "scalars.hpp"
 
@@ -74,7 +73,6 @@ public:
     Builder(EventSource& source, bool base) noexcept : source_(source), base_(base) {}
     ~Builder() {
         for (auto& entry : anchors_) Py_DECREF(entry.second.object);
-        for (PyObject* key : memo_) Py_XDECREF(key);
     }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
@@ -104,11 +102,6 @@ private:
     // current. `merge` tells whether the key is a merge key.
     Outcome key(Ref& out, bool& merge);
 
-    // A mapping key that is a short untagged, unanchored str: the same key
-    // text met again gives the str already made (and its hash, computed
-    // once). True with `out` set when the key was such a str.
-    bool memo_key(Ref& out);
-
     Outcome step() { return source_.next(); }
     const yaml_event_t& event() const noexcept { return source_.event(); }
 
@@ -116,10 +109,6 @@ private:
     bool base_;
     int depth_ = 0;
     std::unordered_map<std::string, Anchor> anchors_;
-
-    static constexpr size_t kMemoSlots = 512;    // a power of two
-    static constexpr size_t kMemoLongest = 32;   // bytes
-    PyObject* memo_[kMemoSlots] = {};           // owned; compact ASCII strs
 };
 
 inline Outcome fail_if_not(bool ok) { return ok ? Outcome::done : Outcome::failed; }
@@ -299,40 +288,7 @@ Outcome Builder::pairs(Ref& out) {
     return Outcome::done;
 }
 
-bool Builder::memo_key(Ref& out) {
-    const yaml_event_t& e = event();
-    if (e.type != YAML_SCALAR_EVENT) return false;
-    const auto& s = e.data.scalar;
-    size_t length = s.length;
-    if (s.tag || s.anchor || length < 2 || length > kMemoLongest) return false;
-    const unsigned char* text = s.value;
-    uint32_t h = 2166136261u;
-    unsigned char high = 0;
-    for (size_t i = 0; i < length; ++i) {
-        h = (h ^ text[i]) * 16777619u;
-        high |= text[i];
-    }
-    if (high & 0x80) return false;
-    if (!base_ && s.plain_implicit &&
-        resolve_plain(reinterpret_cast<const char*>(text), length) != ScalarKind::str) {
-        return false;
-    }
-    PyObject*& slot = memo_[h & (kMemoSlots - 1)];
-    if (slot && static_cast<size_t>(PyUnicode_GET_LENGTH(slot)) == length &&
-        std::memcmp(PyUnicode_1BYTE_DATA(slot), text, length) == 0) {
-        out = Ref::borrow(slot);
-        return true;
-    }
-    out = decode_text(text, length);
-    if (!out) return false;
-    Py_XSETREF(slot, Py_NewRef(out.get()));
-    return true;
-}
-
 Outcome Builder::key(Ref& out, bool& merge) {
-    merge = false;
-    if (memo_key(out)) return Outcome::done;
-    if (PyErr_Occurred()) return Outcome::failed;
     NodeKind kind;
     Outcome o = node(out, kind);
     if (o != Outcome::done) return o;
@@ -352,8 +308,15 @@ Outcome Builder::mapping(Ref& out) {
     if (!dict) return Outcome::failed;
     Outcome o = remember(anchor, dict.get(), NodeKind::mapping, true, &slot);
     if (o != Outcome::done) return o;
+    // Merge sources in the pipeline's order. Those met before any own pair
+    // (the usual `<<: *defaults` first) are merged into the dict at once;
+    // the own pairs that follow them are then kept too, in case a later
+    // merge key makes the dict be rebuilt.
     std::vector<PyObject*> sources;  // borrowed: each is alive in `held`
-    Ref held;                        // a list keeping the sources alive
+    size_t applied = 0;              // leading sources already merged
+    bool own_seen = false;
+    Ref held;                        // keeps the sources (and the own pairs) alive
+    Ref own_pairs;                   // (key, value) after early merges
     for (;;) {
         if ((o = step()) != Outcome::done) return o;
         if (event().type == YAML_MAPPING_END_EVENT) break;
@@ -367,10 +330,17 @@ Outcome Builder::mapping(Ref& out) {
         if ((o = node(value, value_kind, merge ? &item_kinds : nullptr)) != Outcome::done) return o;
         if (!merge) {
             if (PyDict_SetItem(dict.get(), key.get(), value.get()) < 0) return refused_key();
+            own_seen = true;
+            if (applied) {
+                if (!own_pairs && !(own_pairs = Ref::steal(PyList_New(0)))) return Outcome::failed;
+                Ref pair = Ref::steal(PyTuple_Pack(2, key.get(), value.get()));
+                if (!pair || PyList_Append(own_pairs.get(), pair.get()) < 0) return Outcome::failed;
+            }
             continue;
         }
         if (!held && !(held = Ref::steal(PyList_New(0)))) return Outcome::failed;
         if (PyList_Append(held.get(), value.get()) < 0) return Outcome::failed;
+        size_t first_new = sources.size();
         try {
             if (value_kind == NodeKind::mapping) {
                 sources.push_back(value.get());
@@ -389,18 +359,34 @@ Outcome Builder::mapping(Ref& out) {
             no_memory();
             return Outcome::failed;
         }
+        for (size_t i = first_new; i < sources.size(); ++i) {
+            if (!PyDict_CheckExact(sources[i])) return Outcome::declined;
+        }
+        if (!own_seen) {
+            for (size_t i = first_new; i < sources.size(); ++i) {
+                if (PyDict_Update(dict.get(), sources[i]) < 0) return Outcome::failed;
+            }
+            applied = sources.size();
+        }
     }
-    if (!sources.empty()) {
-        // The merged pairs first, each later source over the earlier ones,
-        // then the mapping's own pairs over all of them.
-        Ref own = Ref::steal(PyDict_Copy(dict.get()));
-        if (!own) return Outcome::failed;
+    if (sources.size() > applied) {
+        // Rebuilt: every merged pair first, each later source over the
+        // earlier ones, then the mapping's own pairs over all of them.
+        Ref own;
+        if (!applied && !(own = Ref::steal(PyDict_Copy(dict.get())))) return Outcome::failed;
         PyDict_Clear(dict.get());
         for (PyObject* source : sources) {
-            if (!PyDict_CheckExact(source)) return Outcome::declined;
             if (PyDict_Update(dict.get(), source) < 0) return Outcome::failed;
         }
-        if (PyDict_Update(dict.get(), own.get()) < 0) return Outcome::failed;
+        if (own) {
+            if (PyDict_Update(dict.get(), own.get()) < 0) return Outcome::failed;
+        } else if (own_pairs) {
+            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(own_pairs.get()); ++i) {
+                PyObject* pair = PyList_GET_ITEM(own_pairs.get(), i);
+                if (PyDict_SetItem(dict.get(), PyTuple_GET_ITEM(pair, 0), PyTuple_GET_ITEM(pair, 1)) < 0)
+                    return Outcome::failed;
+            }
+        }
     }
     finish(slot, NodeKind::mapping);
     out = std::move(dict);

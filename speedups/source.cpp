@@ -44,9 +44,9 @@ Outcome EventSource::next() {
         until_signals_ = kSignalInterval;
         if (PyErr_CheckSignals() < 0) return Outcome::failed;
     }
-    int ok = yaml_parser_parse(&parser_, &event_);
-    if (PyErr_Occurred()) return Outcome::failed;
-    return ok ? Outcome::done : Outcome::declined;
+    if (yaml_parser_parse(&parser_, &event_)) [[likely]] return Outcome::done;
+    // A read() that raised made libyaml fail: its exception propagates.
+    return PyErr_Occurred() ? Outcome::failed : Outcome::declined;
 }
 
 }  // namespace ymod
