@@ -14,6 +14,11 @@ namespace {
 
 PyObject* declined() { return Py_NewRef(speedups.declined); }
 
+// From this size on, a single-document load parses on a thread of its own
+// while the objects are built: starting the thread costs less than what
+// the overlap saves.
+constexpr size_t kParseAheadBytes = 64 * 1024;
+
 // Moves `source` past the stream start; false when that fails or declines.
 Outcome stream_start(EventSource& source) {
     Outcome o = source.next();
@@ -43,6 +48,7 @@ PyObject* native_load(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObj
     if (!bind_args(load_sig, args, nargsf, kwnames, a) || !base_flag(a[1], &base)) return nullptr;
     EventSource source;
     Outcome o = source.open(a[0]);
+    if (o == Outcome::done) source.parse_ahead(kParseAheadBytes);
     if (o == Outcome::done) o = stream_start(source);
     if (o == Outcome::done) o = source.next();
     if (o != Outcome::done) return answer(o);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <yaml.h>
 
@@ -18,6 +19,8 @@ namespace ymod {
 // KeyboardInterrupt).
 enum class Outcome : unsigned char { done, declined, failed };
 
+class ParseAhead;
+
 class EventSource {
 public:
     EventSource() noexcept;
@@ -29,6 +32,14 @@ public:
     // loaders take it). An input the parser refuses declines: the pipeline
     // raises its own error for it.
     Outcome open(PyObject* stream);
+
+    // For an in-memory input of at least `threshold` bytes: from now on a
+    // thread of its own parses ahead while the caller builds the objects
+    // (libyaml then needs no Python at all). Only for use within one call:
+    // the thread is stopped and joined when the source is destroyed.
+    // Nothing happens for a file input, a small input, or when the thread
+    // cannot be started.
+    void parse_ahead(size_t threshold);
 
     // Releases the current event and parses the next one. A libyaml error
     // declines; a Python exception raised meanwhile (by read()) fails.
@@ -43,6 +54,7 @@ private:
     yaml_event_t event_;
     bool parser_ready_ = false;
     uint32_t until_signals_ = 0;  // events left before the next signal check
+    std::unique_ptr<ParseAhead> ahead_;
 };
 
 }  // namespace ymod

@@ -14,7 +14,7 @@ import textwrap
 import unittest
 
 from tests.support.outcomes import outcome, outcome_problem
-from tests.support.pipelines import pipeline
+from tests.support.pipelines import both_pipelines, pipeline
 from tests.support.project import OwnPackageTest, own_modules
 from tests.support.streams import ChunkedStream
 from tests.support.suite import iter_cases, require_suite
@@ -203,6 +203,40 @@ class Inputs(OwnPackageTest):
             pass
         self.assertEqual(yaml.safe_load(Text("a: 1")), {"a": 1})
         self.assertEqual(yaml.safe_load(Raw(b"[1]")), [1])
+
+
+def large_document(records=4000, tail=""):
+    """A block sequence of records well over the size from which the native
+    loader parses on a thread of its own, with `tail` at its end."""
+    rows = ["- {id: %d, name: \"n %d \\u00e9\", tags: [a, 'b', %d.5], when: 2001-01-%02d,"
+            " shared: *s, <<: *m}" % (i, i, i, i % 28 + 1) for i in range(records)]
+    return "- &s [x, y]\n- &m {k: v}\n" + "\n".join(rows) + "\n" + tail
+
+
+@both_pipelines
+class LargeInputs(OwnPackageTest):
+    """Inputs large enough to be parsed ahead on a second thread: the same
+    outcomes, and a decline or error anywhere stops that thread cleanly."""
+
+    def test_large_documents(self):
+        cases = {
+            "plain": large_document(),
+            "error at the end": large_document(tail="- [unclosed\n"),
+            "unhashable key first": "- {? [1] : x}\n" + large_document(),
+            "unknown tag at the end": large_document(tail="- !nope x\n"),
+            "second document": large_document(tail="--- x\n"),
+            "deep": "[" * 40000 + "]" * 40000,
+        }
+        for name, text in cases.items():
+            for data in (text, text.encode("utf-8")):
+                with self.subTest(case=name, kind=type(data).__name__):
+                    got = outcome(yaml.safe_load, data)
+                    with pipeline(False):
+                        expected = outcome(yaml.safe_load, data)
+                    self.assertIsNone(outcome_problem(got, expected))
+        data = yaml.safe_load(large_document())
+        self.assertIs(data[5]["shared"], data[0])
+        self.assertEqual(data[7]["k"], "v")
 
 
 class Hostile(OwnPackageTest):

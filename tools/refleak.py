@@ -379,6 +379,10 @@ NATIVE_DOCUMENTS = [
     "[!!set {a, b}, !!omap [a: 1], !!pairs [[1]: x], !!binary 'aGk=', 2001-01-01 10:00:00 +1]",
     "&a [*a, {k: *a}]", "[!!int x]", "? [1]\n: x", "[&a 1, &a 2]", "*x", "a\n--- b", "[1, 2",
     "[" * 200 + "]" * 200, b"a: \xff",
+    # Large enough to be parsed ahead on a second thread: whole, declined
+    # early (the thread stopped mid-stream) and failing at the end.
+    "- {a: [1, b], c: d}\n" * 5000, "- {? [1] : x}\n" + "- {a: [1, b]}\n" * 6000,
+    "- {a: [1, b]}\n" * 6000 + "- [\n",
 ]
 
 
