@@ -205,7 +205,7 @@ class Inputs(OwnPackageTest):
         self.assertEqual(yaml.safe_load(Raw(b"[1]")), [1])
 
 
-def large_document(records=4000, tail=""):
+def large_document(records=1000, tail=""):
     """A block sequence of records well over the size from which the native
     loader parses on a thread of its own, with `tail` at its end."""
     rows = ["- {id: %d, name: \"n %d \\u00e9\", tags: [a, 'b', %d.5], when: 2001-01-%02d,"

@@ -379,10 +379,12 @@ NATIVE_DOCUMENTS = [
     "[!!set {a, b}, !!omap [a: 1], !!pairs [[1]: x], !!binary 'aGk=', 2001-01-01 10:00:00 +1]",
     "&a [*a, {k: *a}]", "[!!int x]", "? [1]\n: x", "[&a 1, &a 2]", "*x", "a\n--- b", "[1, 2",
     "[" * 200 + "]" * 200, b"a: \xff",
-    # Large enough to be parsed ahead on a second thread: whole, declined
-    # early (the thread stopped mid-stream) and failing at the end.
-    "- {a: [1, b], c: d}\n" * 5000, "- {? [1] : x}\n" + "- {a: [1, b]}\n" * 6000,
-    "- {a: [1, b]}\n" * 6000 + "- [\n",
+]
+
+# Large enough (64 KB) to be parsed ahead on a second thread: whole,
+# declined early (the thread stopped mid-stream) and failing at the end.
+LARGE_DOCUMENTS = [
+    "- [1, b]\n" * 7400, "- {? [1] : x}\n" + "- [1, b]\n" * 7400, "- [1, b]\n" * 7400 + "- [\n",
 ]
 
 
@@ -396,6 +398,8 @@ def native_loads():
             list(yaml.safe_load_all(text))
         except (yaml.YAMLError, RecursionError):
             pass
+    for text in LARGE_DOCUMENTS:
+        speedups.load(text, False)
     yaml.safe_load(io.BytesIO(SINGLE.encode("utf-8")))
     try:
         list(yaml.safe_load_all(io.StringIO("a\n--- !!int b\n")))
