@@ -298,7 +298,8 @@ bool bool_value(const char* text, size_t length) noexcept {
 // outside the alphabet are skipped, a pad ends the data once the group it
 // closes is complete, and a last group of one character ("cannot be 1 more
 // than a multiple of 4") or of two or three characters without pads
-// ("Incorrect padding") declines the value; so does a non-ASCII character.
+// ("Incorrect padding") declines the value; so does a non-ASCII character,
+// and anything but pads and white space after a pad.
 Converted convert_binary(const char* text, size_t length, Ref& out) {
     static const unsigned char* const table = [] {
         static unsigned char t[256];
@@ -334,6 +335,14 @@ Converted convert_binary(const char* text, size_t length, Ref& out) {
         }
     }
     if (!closed && quad != 0) return Converted::declined;
+    // What follows a pad is read differently by different interpreter
+    // releases (skipped, decoded, or refused): after the first pad only more
+    // pads and white space are taken here; anything else goes to the host's
+    // constructor.
+    const char* pad = static_cast<const char*>(std::memchr(text, '=', length));
+    for (const char* p = pad; p && p < text + length; ++p) {
+        if (*p != '=' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return Converted::declined;
+    }
     return give(Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(start), o - start)), out);
 }
 

@@ -85,6 +85,10 @@ class RegexReference:
         if tag == STR:
             return value
         if tag == BINARY:
+            # Interpreter releases differ on what follows a pad: such values
+            # are left to the host constructor.
+            if re.search(r"=.*[^= \t\r\n]", value, re.S):
+                raise Declined(value)
             try:
                 return binascii.a2b_base64(value.encode("ascii"))
             except (UnicodeEncodeError, binascii.Error) as exc:
@@ -532,8 +536,8 @@ class ConstructTableTest(OwnPackageTest):
         ],
         BINARY: [
             ("aGVsbG8=", b"hello"), ("aGVs\nbG8=\n", b"hello"), ("aGV*sbG8=", b"hello"), ("", b""),
-            ("YQ==", b"a"), ("YWI=", b"ab"), ("YWJj", b"abc"), ("YQ==YQ==", b"a"), ("YQ=\n=", b"a"),
-            ("=YWJj", b"abc"), ("Y=WJj", b"abc"), ("\0YWJj", b"abc"),
+            ("YQ==", b"a"), ("YWI=", b"ab"), ("YWJj", b"abc"), ("YQ==YQ==", DECLINED), ("YQ=\n=", b"a"),
+            ("YQ== \n", b"a"), ("YQ==x", DECLINED), ("=YWJj", DECLINED), ("Y=WJj", DECLINED), ("\0YWJj", b"abc"),
             ("YQ", DECLINED), ("Y", DECLINED), ("YWJjZ", DECLINED), ("YQ=", DECLINED), ("aGVsbG8é", DECLINED),
         ],
         STR: [("", ""), ("abc", "abc"), ("12", "12"), ("é\0٣", "é\0٣")],
