@@ -4,12 +4,13 @@
 // the same error classes.
 #include "../module/mark.hpp"
 #include "probes.hpp"
+#include "represent.hpp"
 #include "scalars.hpp"
 
 namespace ymod {
 namespace {
 
-int execute_speedups(PyObject*) {
+int execute_speedups(PyObject* module) {
     if (init_names() < 0) return -1;
     if (!load_builtins()) return -1;
     if (version_check("yaml._speedups", PY_MAJOR_VERSION, PY_MINOR_VERSION) < 0) return -1;
@@ -26,6 +27,7 @@ int execute_speedups(PyObject*) {
         return -1;
     }
     if (!state.mark_type) state.mark_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(mark));
+    if (init_dump(module) < 0) return -1;
     return init_timestamps();
 }
 

@@ -1,0 +1,507 @@
+// The two passes of the native dump (see dump_plan.hpp).
+#include "dump_plan.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include <datetime.h>  // after Python.h
+
+#include "../module/documents.hpp"
+#include "../module/emitter_entry.hpp"
+#include "implicit.hpp"
+
+namespace ymod {
+namespace {
+
+// The serializer's anchoring pass stops at DepthGuard::kLimit levels; data
+// that deep is left to the pipeline, which raises its RecursionError.
+constexpr int kMaxDepth = DepthGuard::kLimit - 1;
+// Tuples nested this deep as mapping keys are left to the pipeline too.
+constexpr int kMaxKeyDepth = 64;
+
+enum Tag : unsigned char { kStr, kInt, kFloat, kBool, kNull, kTimestamp, kBinary, kSeq, kMap, kSet, kTags };
+
+struct TagInfo {
+    PyObject* const* name;
+    ScalarKind kind;  // what resolve_plain must answer for a plain implicit scalar of the tag
+};
+
+const TagInfo tag_info[kTags] = {
+    {&names.tag_str, ScalarKind::str},         {&names.tag_int, ScalarKind::int_},
+    {&names.tag_float, ScalarKind::float_},    {&names.tag_bool, ScalarKind::bool_},
+    {&names.tag_null, ScalarKind::null},       {&names.tag_timestamp, ScalarKind::timestamp},
+    {&names.tag_binary, ScalarKind::binary},   {&names.tag_seq, ScalarKind::str},
+    {&names.tag_map, ScalarKind::str},         {&names.tag_set, ScalarKind::str},
+};
+
+// The tags' UTF-8 texts (the interned names' own buffers).
+const char* tag_text[kTags];
+
+// operator.itemgetter(0) and the keyword names ("key",) of list.sort.
+PyObject* sort_key = nullptr;
+PyObject* sort_kwnames = nullptr;
+
+PyTypeObject* timezone_type = nullptr;
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// base64.encodebytes: lines of 76 characters (57 bytes) each ending in a
+// line feed, the last one shorter.
+size_t base64_size(size_t n) { return (n + 2) / 3 * 4 + (n + 56) / 57; }
+
+void base64_lines(const unsigned char* in, size_t n, char* out) {
+    while (n) {
+        size_t chunk = n < 57 ? n : 57;
+        n -= chunk;
+        for (; chunk >= 3; chunk -= 3, in += 3) {
+            *out++ = kBase64[in[0] >> 2];
+            *out++ = kBase64[((in[0] & 3) << 4) | (in[1] >> 4)];
+            *out++ = kBase64[((in[1] & 15) << 2) | (in[2] >> 6)];
+            *out++ = kBase64[in[2] & 63];
+        }
+        if (chunk == 1) {
+            *out++ = kBase64[in[0] >> 2];
+            *out++ = kBase64[(in[0] & 3) << 4];
+            *out++ = '=';
+            *out++ = '=';
+            in += 1;
+        } else if (chunk == 2) {
+            *out++ = kBase64[in[0] >> 2];
+            *out++ = kBase64[((in[0] & 3) << 4) | (in[1] >> 4)];
+            *out++ = kBase64[(in[1] & 15) << 2];
+            *out++ = '=';
+            in += 2;
+        }
+        *out++ = '\n';
+    }
+}
+
+// A zone the datetime C type answers for itself (no tzinfo method of a
+// Python class is ever called).
+bool plain_zone(PyObject* dt) {
+    auto* d = reinterpret_cast<PyDateTime_DateTime*>(dt);
+    return !d->hastzinfo || d->tzinfo == Py_None || Py_TYPE(d->tzinfo) == timezone_type;
+}
+
+// The UTF-8 bytes of a str; false (no exception left) when it has none, as
+// for a lone surrogate: the pipeline raises the encoding error itself.
+bool utf8_of(PyObject* s, const char** text, Py_ssize_t* length) {
+    *text = PyUnicode_AsUTF8AndSize(s, length);
+    if (*text) return true;
+    PyErr_Clear();
+    return false;
+}
+
+struct KeyedPair {
+    const char* text;
+    Py_ssize_t length;
+    PyObject* key;
+    PyObject* value;
+};
+
+bool text_before(const KeyedPair& a, const KeyedPair& b) {
+    // UTF-8 byte order is code point order: str comparison's order.
+    int c = std::memcmp(a.text, b.text, static_cast<size_t>(std::min(a.length, b.length)));
+    return c < 0 || (c == 0 && a.length < b.length);
+}
+
+}  // namespace
+
+int init_dump_plan() {
+    PyDateTime_IMPORT;
+    if (!PyDateTimeAPI) return -1;
+    timezone_type = Py_TYPE(PyDateTime_TimeZone_UTC);
+    for (int i = 0; i < kTags; ++i) {
+        tag_text[i] = PyUnicode_AsUTF8(*tag_info[i].name);
+        if (!tag_text[i]) return -1;
+    }
+    if (!sort_key) {
+        Ref op = Ref::steal(PyImport_Import(names.operator_));
+        if (!op) return -1;
+        Ref getter = read_attr(op.get(), names.itemgetter);
+        if (!getter) return -1;
+        PyObject* args[] = {consts.int_0};
+        Ref key = Ref::steal(PyObject_Vectorcall(getter.get(), args, 1, nullptr));
+        if (!key) return -1;
+        Ref kwnames = Ref::steal(PyTuple_Pack(1, names.key));
+        if (!kwnames) return -1;
+        sort_key = key.release();
+        sort_kwnames = kwnames.release();
+    }
+    return 0;
+}
+
+DumpPlan::~DumpPlan() {
+    for (const Step& step : steps_) Py_XDECREF(step.owner);
+    for (PyObject* o : held_) Py_DECREF(o);
+}
+
+char* DumpPlan::arena(size_t size) {
+    constexpr size_t kBlock = 16384;
+    if (size > kBlock / 4) {
+        blocks_.emplace_back(new char[size]);
+        return blocks_.back().get();
+    }
+    if (block_size_ - block_used_ < size) {
+        blocks_.emplace_back(new char[kBlock]);
+        block_ = blocks_.back().get();
+        block_used_ = 0;
+        block_size_ = kBlock;
+    }
+    char* out = block_ + block_used_;
+    block_used_ += size;
+    return out;
+}
+
+int DumpPlan::scalar(PyObject* owner, const char* text, Py_ssize_t length, unsigned char tag, int node,
+                     bool literal) {
+    if (length > INT_MAX) {
+        Py_XDECREF(owner);
+        return 0;
+    }
+    Step step;
+    step.text = text;
+    step.owner = owner;
+    step.length = static_cast<int>(length);
+    step.node = node;
+    step.op = kScalar;
+    step.tag = tag;
+    step.style = static_cast<unsigned char>(literal ? YAML_LITERAL_SCALAR_STYLE : settings_.style);
+    bool plain, quoted = tag == kStr;
+    if (settings_.mode == DumpMode::base) {
+        plain = quoted;  // every text resolves to str
+    } else {
+        plain = resolve_plain(text, static_cast<size_t>(length)) == tag_info[tag].kind;
+    }
+    step.flags = static_cast<unsigned char>((plain ? 1 : 0) | (quoted ? 2 : 0));
+    steps_.push_back(step);
+    return literal || !settings_.style_plain ? 2 : 1;
+}
+
+int DumpPlan::key_allowed(PyObject* key, int depth) const {
+    PyTypeObject* t = Py_TYPE(key);
+    if (t == &PyUnicode_Type) return 1;
+    if (t == &PyTuple_Type) {
+        if (settings_.mode == DumpMode::full || depth > kMaxKeyDepth) return 0;
+        for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(key); ++i) {
+            if (!key_allowed(PyTuple_GET_ITEM(key, i), depth + 1)) return 0;
+        }
+        return 1;
+    }
+    if (settings_.mode == DumpMode::base) return 0;
+    if (key == Py_None || t == &PyBool_Type || t == &PyLong_Type || t == &PyFloat_Type ||
+        t == &PyBytes_Type || t == PyDateTimeAPI->DateType) {
+        return 1;
+    }
+    return t == PyDateTimeAPI->DateTimeType && plain_zone(key);
+}
+
+// The pairs of a dict (or of dict.fromkeys(set)) in the order the
+// representer writes them, into `pairs` as key, value, key, value, ...
+// (borrowed from references the plan holds). 1, 0 declined, -1 failed.
+int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pairs) {
+    std::vector<KeyedPair> items;
+    bool all_str = true;
+    auto add = [&](PyObject* key, PyObject* value) {
+        Py_INCREF(key);
+        held_.push_back(key);
+        Py_INCREF(value);
+        held_.push_back(value);
+        if (all_str && Py_TYPE(key) != &PyUnicode_Type) all_str = false;
+        items.push_back(KeyedPair{nullptr, 0, key, value});
+    };
+    if (is_set) {
+        Ref iterator = Ref::steal(PyObject_GetIter(o));
+        if (!iterator) return -1;
+        for (;;) {
+            Ref key = Ref::steal(PyIter_Next(iterator.get()));
+            if (!key) {
+                if (PyErr_Occurred()) return -1;
+                break;
+            }
+            add(key.get(), Py_None);
+        }
+    } else {
+        items.reserve(static_cast<size_t>(PyDict_GET_SIZE(o)));
+        Py_ssize_t position = 0;
+        PyObject *key, *value;
+        while (PyDict_Next(o, &position, &key, &value)) add(key, value);
+    }
+    if (settings_.sort_keys && items.size() > 1) {
+        if (all_str) {
+            for (KeyedPair& item : items) {
+                if (!utf8_of(item.key, &item.text, &item.length)) return 0;
+            }
+            std::sort(items.begin(), items.end(), text_before);
+        } else {
+            for (const KeyedPair& item : items) {
+                if (!key_allowed(item.key, 0)) return 0;
+            }
+            // list(mapping.items()).sort(key=itemgetter(0)): the very sort
+            // the representer runs, so keys that do not compare leave the
+            // same partly sorted order.
+            Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+            if (!list) return -1;
+            for (size_t i = 0; i < items.size(); ++i) {
+                PyObject* pair = PyTuple_Pack(2, items[i].key, items[i].value);
+                if (!pair) return -1;
+                PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair);
+            }
+            PyObject* args[] = {list.get(), sort_key};
+            Ref sorted = Ref::steal(PyObject_VectorcallMethod(
+                names.sort, args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, sort_kwnames));
+            if (!sorted) {
+                if (!PyErr_ExceptionMatches(PyExc_TypeError)) {
+                    // Whatever else the comparisons raise, the pipeline
+                    // raises too.
+                    PyErr_Clear();
+                    return 0;
+                }
+                PyErr_Clear();
+            }
+            if (PyList_GET_SIZE(list.get()) != static_cast<Py_ssize_t>(items.size())) return 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                PyObject* pair = PyList_GET_ITEM(list.get(), static_cast<Py_ssize_t>(i));
+                items[i].key = PyTuple_GET_ITEM(pair, 0);
+                items[i].value = PyTuple_GET_ITEM(pair, 1);
+            }
+            held_.push_back(list.release());
+        }
+    }
+    pairs.reserve(2 * items.size());
+    for (const KeyedPair& item : items) {
+        pairs.push_back(item.key);
+        pairs.push_back(item.value);
+    }
+    return 1;
+}
+
+int DumpPlan::collection(PyObject* o, Op op, unsigned char tag, bool implicit, int node, int depth) {
+    const size_t start = steps_.size();
+    steps_.push_back(Step{nullptr, nullptr, 0, node, op, tag, 0, static_cast<unsigned char>(implicit)});
+    bool all_plain = true;
+    if (op == kSequence) {
+        const bool list = Py_TYPE(o) == &PyList_Type;
+        for (Py_ssize_t i = 0;; ++i) {
+            // The length is read again at every item: nothing here runs
+            // Python code, but a collection's finaliser could.
+            if (i >= (list ? PyList_GET_SIZE(o) : PyTuple_GET_SIZE(o))) break;
+            Ref item = Ref::borrow(list ? PyList_GET_ITEM(o, i) : PyTuple_GET_ITEM(o, i));
+            int r = visit(item.get(), depth + 1);
+            if (r <= 0) return r;
+            if (r != 1) all_plain = false;
+        }
+    } else {
+        std::vector<PyObject*> pairs;
+        int r = mapping_pairs(o, tag == kSet, pairs);
+        if (r <= 0) return r;
+        for (PyObject* child : pairs) {
+            r = visit(child, depth + 1);
+            if (r <= 0) return r;
+            if (r != 1) all_plain = false;
+        }
+    }
+    const int flow = settings_.flow < 0 ? all_plain : settings_.flow;
+    steps_[start].style = static_cast<unsigned char>(flow);
+    steps_.push_back(Step{nullptr, nullptr, 0, -1, op == kSequence ? kSequenceEnd : kMappingEnd, 0, 0, 0});
+    return 2;
+}
+
+int DumpPlan::visit(PyObject* o, int depth) {
+    if (depth > kMaxDepth || stack_nearly_full()) return 0;
+    PyTypeObject* t = Py_TYPE(o);
+    const DumpMode mode = settings_.mode;
+    bool keyed;
+    if (mode == DumpMode::base) {
+        // BaseRepresenter writes these four and gives every object an
+        // anchor when it is reached twice.
+        if (t != &PyUnicode_Type && t != &PyList_Type && t != &PyTuple_Type && t != &PyDict_Type)
+            return 0;
+        keyed = true;
+    } else {
+        // SafeRepresenter.ignore_aliases: None, str, bytes, bool, int, float
+        // and () are written in full at every occurrence.
+        keyed = t == &PyList_Type || t == &PyDict_Type || t == &PySet_Type ||
+                (t == &PyTuple_Type && PyTuple_GET_SIZE(o) != 0) || t == PyDateTimeAPI->DateType ||
+                t == PyDateTimeAPI->DateTimeType;
+    }
+    int node = -1;
+    if (keyed) {
+        auto found = seen_.try_emplace(o, static_cast<int>(anchors_.size()));
+        if (!found.second) {
+            int index = found.first->second;
+            if (anchors_[index] == 0) anchors_[index] = ++anchor_count_;
+            steps_.push_back(Step{nullptr, nullptr, 0, index, kAlias, 0, 0, 0});
+            // The alias stands for the node of the object: a scalar (str,
+            // date, datetime) is plain as any scalar of its style.
+            const bool scalar_node = t == &PyUnicode_Type || t == PyDateTimeAPI->DateType ||
+                                     t == PyDateTimeAPI->DateTimeType;
+            return scalar_node && settings_.style_plain ? 1 : 2;
+        }
+        node = static_cast<int>(anchors_.size());
+        anchors_.push_back(0);
+    }
+
+    if (t == &PyUnicode_Type) {
+        const char* text;
+        Py_ssize_t length;
+        if (!utf8_of(o, &text, &length)) return 0;
+        return scalar(Py_NewRef(o), text, length, kStr, node, false);
+    }
+    if (t == &PyList_Type) return collection(o, kSequence, kSeq, true, node, depth);
+    if (t == &PyDict_Type) return collection(o, kMapping, kMap, true, node, depth);
+    if (t == &PyTuple_Type) {
+        // Representer writes tuples as python/tuple.
+        if (mode == DumpMode::full) return 0;
+        return collection(o, kSequence, kSeq, true, node, depth);
+    }
+    if (mode == DumpMode::base) return 0;
+    if (o == Py_None) return scalar(nullptr, "null", 4, kNull, node, false);
+    if (t == &PyBool_Type) {
+        return o == Py_True ? scalar(nullptr, "true", 4, kBool, node, false)
+                            : scalar(nullptr, "false", 5, kBool, node, false);
+    }
+    if (t == &PyLong_Type) {
+        int overflow = 0;
+        long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+        if (!overflow) {
+            if (v == -1 && PyErr_Occurred()) return -1;
+            char* out = arena(24);
+            auto done = std::to_chars(out, out + 24, v);
+            return scalar(nullptr, out, done.ptr - out, kInt, node, false);
+        }
+        // str(data): beyond the interpreter's digit limit it raises, and
+        // the pipeline raises that itself.
+        PyObject* text_object = PyObject_Str(o);
+        if (!text_object) {
+            PyErr_Clear();
+            return 0;
+        }
+        const char* text;
+        Py_ssize_t length;
+        if (!utf8_of(text_object, &text, &length)) {
+            Py_DECREF(text_object);
+            return 0;
+        }
+        return scalar(text_object, text, length, kInt, node, false);
+    }
+    if (t == &PyFloat_Type) {
+        const double v = PyFloat_AS_DOUBLE(o);
+        if (std::isnan(v)) return scalar(nullptr, ".nan", 4, kFloat, node, false);
+        if (std::isinf(v)) {
+            return v > 0 ? scalar(nullptr, ".inf", 4, kFloat, node, false)
+                         : scalar(nullptr, "-.inf", 5, kFloat, node, false);
+        }
+        // repr(data).lower(), with ".0" put before an exponent that has no
+        // dot in front of it.
+        char* repr = PyOS_double_to_string(v, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
+        if (!repr) return -1;
+        const size_t n = std::strlen(repr);
+        char* out = arena(n + 2);
+        const char* e = std::strchr(repr, 'e');
+        size_t length = n;
+        if (e && !std::memchr(repr, '.', n)) {
+            const size_t head = static_cast<size_t>(e - repr);
+            std::memcpy(out, repr, head);
+            std::memcpy(out + head, ".0", 2);
+            std::memcpy(out + head + 2, e, n - head);
+            length = n + 2;
+        } else {
+            std::memcpy(out, repr, n);
+        }
+        PyMem_Free(repr);
+        for (size_t i = 0; i < length; ++i) {
+            if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+        }
+        return scalar(nullptr, out, static_cast<Py_ssize_t>(length), kFloat, node, false);
+    }
+    if (t == &PyBytes_Type) {
+        const size_t n = static_cast<size_t>(PyBytes_GET_SIZE(o));
+        const size_t size = base64_size(n);
+        if (size > INT_MAX) return 0;
+        char* out = arena(size ? size : 1);
+        base64_lines(reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(o)), n, out);
+        return scalar(nullptr, out, static_cast<Py_ssize_t>(size), kBinary, node, true);
+    }
+    if (t == &PySet_Type) return collection(o, kMapping, kSet, false, node, depth);
+    const bool date = t == PyDateTimeAPI->DateType;
+    if (date || t == PyDateTimeAPI->DateTimeType) {
+        Ref text_object;
+        if (date) {
+            text_object = Ref::steal(PyObject_CallMethodNoArgs(o, names.isoformat));
+        } else {
+            if (!plain_zone(o)) return 0;
+            Ref offset = Ref::steal(PyObject_CallMethodNoArgs(o, names.utcoffset));
+            if (!offset) return -1;
+            if (offset.get() != Py_None &&
+                (PyDateTime_DELTA_GET_SECONDS(offset.get()) % 60 ||
+                 PyDateTime_DELTA_GET_MICROSECONDS(offset.get()))) {
+                return 0;  // the pipeline raises: the zone has seconds
+            }
+            text_object = Ref::steal(PyObject_CallMethodOneArg(o, names.isoformat, names.space));
+        }
+        if (!text_object) return -1;
+        const char* text;
+        Py_ssize_t length;
+        if (!PyUnicode_CheckExact(text_object.get()) || !utf8_of(text_object.get(), &text, &length))
+            return 0;
+        return scalar(text_object.release(), text, length, kTimestamp, node, false);
+    }
+    return 0;
+}
+
+Built DumpPlan::build(PyObject* data) {
+    int r = visit(data, 1);
+    if (r < 0) return Built::failed;
+    return r == 0 ? Built::declined : Built::ok;
+}
+
+int DumpPlan::write(CEmitterObject* self) const {
+    if (emit_document_start(self) < 0) return -1;
+    char anchor_buffer[16];
+    auto anchor = [&](int node) -> yaml_char_t* {
+        if (node < 0 || anchors_[static_cast<size_t>(node)] == 0) return nullptr;
+        PyOS_snprintf(anchor_buffer, sizeof anchor_buffer, "id%03d", anchors_[static_cast<size_t>(node)]);
+        return reinterpret_cast<yaml_char_t*>(anchor_buffer);
+    };
+    for (const Step& step : steps_) {
+        yaml_event_t event;
+        int ok = 1;
+        yaml_char_t* tag = reinterpret_cast<yaml_char_t*>(const_cast<char*>(tag_text[step.tag]));
+        switch (step.op) {
+        case kScalar:
+            ok = yaml_scalar_event_initialize(
+                &event, anchor(step.node), tag,
+                reinterpret_cast<yaml_char_t*>(const_cast<char*>(step.text)), step.length,
+                step.flags & 1, (step.flags >> 1) & 1, static_cast<yaml_scalar_style_t>(step.style));
+            break;
+        case kSequence:
+            ok = yaml_sequence_start_event_initialize(
+                &event, anchor(step.node), tag, step.flags & 1,
+                step.style ? YAML_FLOW_SEQUENCE_STYLE : YAML_BLOCK_SEQUENCE_STYLE);
+            break;
+        case kMapping:
+            ok = yaml_mapping_start_event_initialize(
+                &event, anchor(step.node), tag, step.flags & 1,
+                step.style ? YAML_FLOW_MAPPING_STYLE : YAML_BLOCK_MAPPING_STYLE);
+            break;
+        case kSequenceEnd:
+            yaml_sequence_end_event_initialize(&event);
+            break;
+        case kMappingEnd:
+            yaml_mapping_end_event_initialize(&event);
+            break;
+        case kAlias:
+            ok = yaml_alias_event_initialize(&event, anchor(step.node));
+            break;
+        }
+        if (!ok) return no_memory();
+        if (guarded_emit(self, &event) < 0) return -1;
+    }
+    return emit_document_end(self);
+}
+
+}  // namespace ymod
