@@ -88,7 +88,7 @@ bool plain_zone(PyObject* dt) {
 
 // The UTF-8 bytes of a str; false (no exception left) when it has none, as
 // for a lone surrogate: the pipeline raises the encoding error itself.
-bool utf8_of(PyObject* s, const char** text, Py_ssize_t* length) {
+bool str_utf8(PyObject* s, const char** text, Py_ssize_t* length) {
     *text = PyUnicode_AsUTF8AndSize(s, length);
     if (*text) return true;
     PyErr_Clear();
@@ -233,7 +233,7 @@ int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pa
     if (settings_.sort_keys && items.size() > 1) {
         if (all_str) {
             for (KeyedPair& item : items) {
-                if (!utf8_of(item.key, &item.text, &item.length)) return 0;
+                if (!str_utf8(item.key, &item.text, &item.length)) return 0;
             }
             std::sort(items.begin(), items.end(), text_before);
         } else {
@@ -348,7 +348,7 @@ int DumpPlan::visit(PyObject* o, int depth) {
     if (t == &PyUnicode_Type) {
         const char* text;
         Py_ssize_t length;
-        if (!utf8_of(o, &text, &length)) return 0;
+        if (!str_utf8(o, &text, &length)) return 0;
         return scalar(Py_NewRef(o), text, length, kStr, node, false);
     }
     if (t == &PyList_Type) return collection(o, kSequence, kSeq, true, node, depth);
@@ -382,7 +382,7 @@ int DumpPlan::visit(PyObject* o, int depth) {
         }
         const char* text;
         Py_ssize_t length;
-        if (!utf8_of(text_object, &text, &length)) {
+        if (!str_utf8(text_object, &text, &length)) {
             Py_DECREF(text_object);
             return 0;
         }
@@ -446,7 +446,7 @@ int DumpPlan::visit(PyObject* o, int depth) {
         if (!text_object) return -1;
         const char* text;
         Py_ssize_t length;
-        if (!PyUnicode_CheckExact(text_object.get()) || !utf8_of(text_object.get(), &text, &length))
+        if (!PyUnicode_CheckExact(text_object.get()) || !str_utf8(text_object.get(), &text, &length))
             return 0;
         return scalar(text_object.release(), text, length, kTimestamp, node, false);
     }

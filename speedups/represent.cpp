@@ -76,25 +76,23 @@ PyObject* represent(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObjec
         return nullptr;
     }
     DumpSettings settings;
-    if (a[2] == names.mode_safe) {
-        settings.mode = DumpMode::safe;
-    } else if (a[2] == names.mode_full) {
-        settings.mode = DumpMode::full;
-    } else if (a[2] == names.mode_base) {
-        settings.mode = DumpMode::base;
-    } else {
-        int r = PyUnicode_Check(a[2]) ? PyUnicode_Compare(a[2], names.mode_safe) : -1;
-        if (r == 0) {
-            settings.mode = DumpMode::safe;
-        } else if (PyUnicode_Check(a[2]) && PyUnicode_Compare(a[2], names.mode_full) == 0) {
-            settings.mode = DumpMode::full;
-        } else if (PyUnicode_Check(a[2]) && PyUnicode_Compare(a[2], names.mode_base) == 0) {
-            settings.mode = DumpMode::base;
-        } else {
-            if (PyErr_Occurred()) return nullptr;
-            PyErr_Format(PyExc_ValueError, "mode must be 'base', 'safe' or 'full', not %R", a[2]);
-            return nullptr;
+    static const struct { PyObject* const* name; DumpMode mode; } modes[] = {
+        {&names.mode_safe, DumpMode::safe},
+        {&names.mode_full, DumpMode::full},
+        {&names.mode_base, DumpMode::base},
+    };
+    bool known = false;
+    for (const auto& row : modes) {
+        if (a[2] == *row.name ||
+            (PyUnicode_CheckExact(a[2]) && PyUnicode_Compare(a[2], *row.name) == 0)) {
+            settings.mode = row.mode;
+            known = true;
+            break;
         }
+    }
+    if (!known) {
+        PyErr_Format(PyExc_ValueError, "mode must be 'base', 'safe' or 'full', not %R", a[2]);
+        return nullptr;
     }
     CEmitterObject* self = as_emitter(a[0]);
     EmitterEntry entry(self);
@@ -142,7 +140,7 @@ int init_dump(PyObject* module) {
         declined = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
         if (!declined) return -1;
     }
-    if (PyModule_AddObjectRef(module, "DECLINED", declined) < 0) return -1;
+    if (PyObject_SetAttr(module, names.DECLINED, declined) < 0) return -1;
     if (PyModule_AddFunctions(module, dump_methods) < 0) return -1;
     return init_dump_plan();
 }

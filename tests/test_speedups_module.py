@@ -12,7 +12,7 @@ import yaml
 import yaml._speedups as speedups
 import yaml._yaml as ext
 
-PRIVATE_FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar"]
+FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar", "represent"]
 
 
 class ImportTest(OwnPackageTest):
@@ -33,8 +33,8 @@ class ImportTest(OwnPackageTest):
 
     def test_namespace(self):
         public = sorted(name for name in vars(speedups) if not name.startswith("__"))
-        self.assertEqual(public, PRIVATE_FUNCTIONS)
-        for name in PRIVATE_FUNCTIONS:
+        self.assertEqual(public, sorted(FUNCTIONS + ["DECLINED"]))
+        for name in FUNCTIONS:
             with self.subTest(function=name):
                 func = getattr(speedups, name)
                 self.assertEqual(func.__qualname__, name)

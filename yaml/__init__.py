@@ -23,6 +23,7 @@ from . import (error, reader, scanner, parser, composer, constructor,
                emitter, serializer, representer, tokens, events, nodes)
 from . import resolver
 from . import _yaml
+from . import _fast
 
 reader._define(_yaml.CParser)
 emitter._define(_yaml.CEmitter)
@@ -271,6 +272,14 @@ def serialize(node, stream=None, Dumper=Dumper, **kwds):
     return serialize_all([node], stream, Dumper=Dumper, **kwds)
 
 
+def _declined_natively(dumper, data, mode):
+    """Writes one document natively; True when the native path declined
+    it and wrote nothing. yaml._speedups is imported at the first dump, not
+    with the package."""
+    from . import _speedups
+    return _speedups.represent(dumper, data, mode) is _speedups.DECLINED
+
+
 def dump_all(documents, stream=None, Dumper=Dumper, default_style=None,
              default_flow_style=False, canonical=None, indent=None,
              width=None, allow_unicode=None, line_break=None, encoding=None,
@@ -289,8 +298,13 @@ def dump_all(documents, stream=None, Dumper=Dumper, default_style=None,
     try:
         dumper.open()
         for data in documents:
+            # Plain data through a stock dumper is written natively; the
+            # native path declines (writing nothing) whatever it does not
+            # write exactly as the pipeline would.
+            mode = _fast.dumper_mode(Dumper) if _fast.enabled else None
             with _CollectorPaused(getvalue is not None):
-                dumper.represent(data)
+                if mode is None or _declined_natively(dumper, data, mode):
+                    dumper.represent(data)
         dumper.close()
     finally:
         dumper.dispose()

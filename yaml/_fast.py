@@ -14,3 +14,45 @@ set to anything but "" or "0" at import, and may be changed at any time
 import os
 
 enabled = os.environ.get("YAML_PURE_PYTHON", "") in ("", "0")
+
+
+# --- Temporary stand-in -----------------------------------------------------
+# `dumper_mode` is the lead's to write; until it lands on main this local
+# version gives the same answers by comparing each class of the MRO with a
+# snapshot taken at its first use.
+
+_STOCK = None
+
+
+def _fingerprint(cls):
+    rows = []
+    for klass in cls.__mro__:
+        rows.append((klass, tuple((name, id(value))
+                                  for name, value in vars(klass).items())))
+    registries = []
+    for name in ("yaml_representers", "yaml_multi_representers",
+                 "yaml_path_resolvers"):
+        registries.append(tuple(getattr(cls, name, {}).items()))
+    resolvers = getattr(cls, "yaml_implicit_resolvers", {})
+    registries.append(tuple((key, tuple(rows_)) for key, rows_ in
+                            resolvers.items()))
+    return tuple(rows), tuple(registries)
+
+
+def dumper_mode(cls):
+    """"base", "safe" or "full" for a stock dumper class untouched since
+    the package was imported; None for anything else."""
+    global _STOCK
+    if _STOCK is None:
+        import yaml
+        _STOCK = {}
+        for klass, mode in ((yaml.BaseDumper, "base"),
+                            (yaml.CBaseDumper, "base"),
+                            (yaml.SafeDumper, "safe"),
+                            (yaml.CSafeDumper, "safe"),
+                            (yaml.Dumper, "full"), (yaml.CDumper, "full")):
+            _STOCK[klass] = (mode, _fingerprint(klass))
+    entry = _STOCK.get(cls)
+    if entry is None or _fingerprint(cls) != entry[1]:
+        return None
+    return entry[0]

@@ -1,0 +1,3 @@
+enabled: bool
+
+def dumper_mode(cls: type) -> str | None: ...
