@@ -24,14 +24,20 @@ enabled = os.environ.get("YAML_PURE_PYTHON", "") in ("", "0")
 _STOCK = None
 
 
+_REGISTRIES = ("yaml_representers", "yaml_multi_representers",
+               "yaml_path_resolvers", "yaml_implicit_resolvers")
+
+
 def _fingerprint(cls):
+    # Every attribute of every class by identity, the registries (which
+    # programs copy and put back) by content.
     rows = []
     for klass in cls.__mro__:
         rows.append((klass, tuple((name, id(value))
-                                  for name, value in vars(klass).items())))
+                                  for name, value in vars(klass).items()
+                                  if name not in _REGISTRIES)))
     registries = []
-    for name in ("yaml_representers", "yaml_multi_representers",
-                 "yaml_path_resolvers"):
+    for name in _REGISTRIES[:3]:
         registries.append(tuple(getattr(cls, name, {}).items()))
     resolvers = getattr(cls, "yaml_implicit_resolvers", {})
     registries.append(tuple((key, tuple(rows_)) for key, rows_ in
