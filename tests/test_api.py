@@ -5,6 +5,7 @@ import os
 import tempfile
 import unittest
 
+from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 
 import yaml
@@ -91,6 +92,7 @@ class Inputs(OwnPackageTest):
             next(docs)
 
 
+@both_pipelines
 class Outputs(OwnPackageTest):
 
     def test_dump_returns_text_or_bytes(self):

@@ -13,6 +13,7 @@ import sys
 import textwrap
 import unittest
 
+from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest, REPO_ROOT
 from tests.support.tables import keep_table
 
@@ -108,6 +109,7 @@ class Modules(OwnPackageTest):
                 self.assertEqual(result.stdout, "[1, 'a'] k: 1\n")
 
 
+@both_pipelines
 class Functions(OwnPackageTest):
 
     SIGNATURES = {
@@ -463,6 +465,7 @@ class Constructors(OwnPackageTest):
                     self.assertEqual(got.utcoffset(), expected.utcoffset())
 
 
+@both_pipelines
 class Representers(OwnPackageTest):
 
     def test_python_types(self):
@@ -748,6 +751,7 @@ class TokensEventsNodes(OwnPackageTest):
                 self.assertEqual(getattr(yaml.tokens, cls).id, token_id)
 
 
+@both_pipelines
 class YAMLObjects(OwnPackageTest):
 
     def test_registration_and_round_trip(self):

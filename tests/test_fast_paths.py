@@ -13,6 +13,7 @@ import sys
 import threading
 import unittest
 
+from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
 
@@ -20,6 +21,7 @@ import yaml
 from yaml.constructor import ConstructorError
 
 
+@both_pipelines
 class LaterRegistration(OwnPackageTest):
     """Each class is used once before its table changes, so a memo or plan
     built by that first use has to be dropped."""
@@ -114,6 +116,7 @@ class LaterRegistration(OwnPackageTest):
         self.assertEqual(yaml.dump(data, Dumper=D), "- s\n- 3\n- true\n- null\n")
 
 
+@both_pipelines
 class ClassesMadeOnTheFly(OwnPackageTest):
 
     def test_used_classes_are_freed(self):
@@ -130,6 +133,7 @@ class ClassesMadeOnTheFly(OwnPackageTest):
         self.assertEqual([ref() for ref in refs], [None, None])
 
 
+@both_pipelines
 class Overrides(OwnPackageTest):
     """Methods the inlined work stands for, overridden on a subclass."""
 
@@ -187,6 +191,7 @@ class Overrides(OwnPackageTest):
         self.assertTrue(out.endswith(" '1'\n"), out)
 
 
+@both_pipelines
 class SubclassesAndBadValues(OwnPackageTest):
 
     def test_subclasses_of_builtins_dump_as_before(self):
@@ -245,6 +250,7 @@ class SubclassesAndBadValues(OwnPackageTest):
         self.assertEqual(caught.exception.problem_mark.line, 1)
 
 
+@both_pipelines
 class DirectTableEdits(OwnPackageTest):
     """Programs change the tables themselves, without the registration
     methods; each change counts at the next call after a first use."""
@@ -336,6 +342,7 @@ class Unhashable:
         return self.result(*args)
 
 
+@both_pipelines
 class UnhashableCallables(OwnPackageTest):
 
     def test_unhashable_constructor_and_representer(self):
@@ -393,6 +400,7 @@ class TablesAndClassesFreed(OwnPackageTest):
         self.assertEqual([ref for ref in refs if ref() is not None], [])
 
 
+@both_pipelines
 class Collector(OwnPackageTest):
 
     def setUp(self):

@@ -12,6 +12,7 @@ import tempfile
 import textwrap
 import unittest
 
+from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
 
@@ -187,6 +188,7 @@ class LoaderPrograms(OwnPackageTest):
                           "paths": {"log": "/var/log/app", "data": "~/data"}})
 
 
+@both_pipelines
 class DumperPrograms(OwnPackageTest):
 
     def test_ordered_dict_representer(self):
@@ -316,6 +318,7 @@ class DumperPrograms(OwnPackageTest):
         self.assertEqual(yaml.safe_load(text)["script"], "echo a\necho b\n")
 
 
+@both_pipelines
 class ConversionPrograms(OwnPackageTest):
 
     def test_yaml_to_json_and_back(self):

@@ -28,6 +28,7 @@ import textwrap
 import typing
 import uuid
 
+from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
 from tests.test_cli import run_tool
@@ -67,6 +68,7 @@ class ProgramTest(OwnPackageTest):
 
 # -- configuration files -----------------------------------------------------
 
+@both_pipelines
 class ConfigurationPrograms(ProgramTest):
 
     def test_layered_configuration_files(self):
@@ -574,6 +576,7 @@ class Circle(Shape):
     pass
 
 
+@both_pipelines
 class SerializationPrograms(ProgramTest):
 
     def test_yaml_objects_on_the_safe_classes(self):
@@ -976,6 +979,7 @@ class TreeNode:
             parent.children.append(self)
 
 
+@both_pipelines
 class PythonObjectPrograms(ProgramTest):
 
     def test_objects_round_trip_through_dump_and_unsafe_load(self):
@@ -1089,6 +1093,7 @@ class PythonObjectPrograms(ProgramTest):
 
 # -- safe_dump of Python values -------------------------------------------------
 
+@both_pipelines
 class SafeDumpPrograms(ProgramTest):
 
     def test_values_and_how_they_read_back(self):

@@ -7,6 +7,7 @@ import math
 import random
 import unittest
 
+from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 
 import yaml
@@ -69,6 +70,7 @@ def same(a, b):
     return type(a) is type(b) and a == b
 
 
+@both_pipelines
 class RoundTrip(OwnPackageTest):
 
     def test_tricky_strings(self):
@@ -157,6 +159,7 @@ class RoundTrip(OwnPackageTest):
         self.assertIs(back[0][0], back)
 
 
+@both_pipelines
 class Options(OwnPackageTest):
 
     def test_sort_keys_and_flow_style(self):
@@ -180,6 +183,7 @@ class Options(OwnPackageTest):
                 self.assertEqual(yaml.load(text), ["a", 1, None])
 
 
+@both_pipelines
 class Refusals(OwnPackageTest):
 
     def test_unsupported_objects(self):
@@ -222,6 +226,7 @@ class Refusals(OwnPackageTest):
         self.assertEqual(yaml.load("".join(out)), [[1], [1]])
 
 
+@both_pipelines
 class Registration(OwnPackageTest):
 
     def setUp(self):
