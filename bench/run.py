@@ -224,6 +224,19 @@ def child_main(spec):
             print(json.dumps({"na": "yaml.dump missing"}))
             return
         data = yaml.load(text, Loader=yaml.SafeLoader)
+    elif op in ("dump_native", "dump_pipeline"):
+        import yaml._fast as fast
+        import yaml._speedups as speedups
+
+        data = yaml.load(text, Loader=yaml.SafeLoader)
+        # The native row must time the native path: refused data would
+        # time the pipeline under the native label.
+        probe = yaml.SafeDumper(io.StringIO())
+        probe.open()
+        if speedups.represent(probe, data, "safe") is speedups.DECLINED:
+            print(json.dumps({"na": "the native dump declines this corpus"}))
+            return
+        fast.enabled = op == "dump_native"
     elif op == "json_dumps":
         data = json.loads(text)
 
@@ -263,6 +276,8 @@ def child_main(spec):
             return yaml.load(text, Loader=yaml.SafeLoader) is not None
         if op == "dump":
             return len(yaml.dump(data, Dumper=yaml.SafeDumper))
+        if op in ("dump_native", "dump_pipeline"):
+            return len(yaml.safe_dump(data))
         if op == "json_loads":
             return json.loads(text) is not None
         if op == "json_dumps":
@@ -380,6 +395,8 @@ def rows_for(kind, has_json, binding_only):
         ("serialize default resolver", "serialize_default", "emit", {}),
         ("yaml.load", "load", "parse", {}),
         ("yaml.dump", "dump", "emit", {}),
+        ("safe_dump, native", "dump_native", "emit", {}),
+        ("safe_dump, Python pipeline", "dump_pipeline", "emit", {}),
     ]
     if has_json:
         # Bracketed by the YAML twin's parse and emit floors, so their ratio
@@ -482,6 +499,10 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
         ("serialize trivial / libyaml emit", find("serialize_trivial"), "<=", 4.0),
         ("yaml.load / json.loads", ratio(find("load"), find("json_loads")), "<=", 12.0),
         ("yaml.dump / json.dumps", ratio(find("dump"), find("json_dumps")), "<=", 15.0),
+        ("safe_dump native / libyaml emit", find("dump_native"), "<=", 2.5),
+        ("safe_dump native / json.dumps", ratio(find("dump_native"), find("json_dumps")), "<=", 4.0),
+        ("safe_dump Python pipeline / safe_dump native",
+         ratio(find("dump_pipeline"), find("dump_native")), ">=", 1.0),
     ]
     w("\n| target | ratio | goal | met |\n|---|---:|---|---|\n")
     for name, value, cmp, goal in checks:
