@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <datetime.h>  // after Python.h
@@ -206,10 +207,6 @@ int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pa
     std::vector<KeyedPair> items;
     bool all_str = true;
     auto add = [&](PyObject* key, PyObject* value) {
-        Py_INCREF(key);
-        held_.push_back(key);
-        Py_INCREF(value);
-        held_.push_back(value);
         if (all_str && Py_TYPE(key) != &PyUnicode_Type) all_str = false;
         items.push_back(KeyedPair{nullptr, 0, key, value});
     };
@@ -286,11 +283,8 @@ int DumpPlan::collection(PyObject* o, Op op, unsigned char tag, bool implicit, i
     if (op == kSequence) {
         const bool list = Py_TYPE(o) == &PyList_Type;
         for (Py_ssize_t i = 0;; ++i) {
-            // The length is read again at every item: nothing here runs
-            // Python code, but a collection's finaliser could.
             if (i >= (list ? PyList_GET_SIZE(o) : PyTuple_GET_SIZE(o))) break;
-            Ref item = Ref::borrow(list ? PyList_GET_ITEM(o, i) : PyTuple_GET_ITEM(o, i));
-            int r = visit(item.get(), depth + 1);
+            int r = visit(list ? PyList_GET_ITEM(o, i) : PyTuple_GET_ITEM(o, i), depth + 1);
             if (r <= 0) return r;
             if (r != 1) all_plain = false;
         }
@@ -330,9 +324,8 @@ int DumpPlan::visit(PyObject* o, int depth) {
     }
     int node = -1;
     if (keyed) {
-        auto found = seen_.try_emplace(o, static_cast<int>(anchors_.size()));
-        if (!found.second) {
-            int index = found.first->second;
+        int index = seen_.find_or_insert(o, static_cast<int>(anchors_.size()));
+        if (index >= 0) {
             if (anchors_[index] == 0) anchors_[index] = ++anchor_count_;
             steps_.push_back(Step{nullptr, nullptr, 0, index, kAlias, 0, 0, 0});
             // The alias stands for the node of the object: a scalar (str,
@@ -454,51 +447,135 @@ int DumpPlan::visit(PyObject* o, int depth) {
 }
 
 Built DumpPlan::build(PyObject* data) {
+    // Nothing below runs Python code but a finaliser the collector could
+    // start at any allocation.
+    const int collecting = PyGC_Disable();
     int r = visit(data, 1);
+    if (collecting) PyGC_Enable();
     if (r < 0) return Built::failed;
     return r == 0 ? Built::declined : Built::ok;
 }
 
+namespace {
+
+// A copy of `length` bytes and a NUL in memory libyaml frees (its own
+// allocator is malloc); null when out of memory.
+yaml_char_t* owned_copy(const char* text, size_t length) {
+    auto* out = static_cast<yaml_char_t*>(std::malloc(length + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return out;
+}
+
+// The event initialisers of libyaml check every text for UTF-8 and copy
+// it; these texts are UTF-8 already (Python's own encoding, or ASCII), so
+// the events are filled here with the copies alone. A zeroed event holds
+// nothing to release; after a failed copy it is released as libyaml
+// releases its own.
+int node_event(yaml_event_t* event, yaml_event_type_t type, const char* anchor, size_t anchor_length,
+               const char* tag, size_t tag_length) {
+    std::memset(event, 0, sizeof *event);
+    event->type = type;
+    yaml_char_t* anchor_copy = anchor ? owned_copy(anchor, anchor_length) : nullptr;
+    yaml_char_t* tag_copy = tag ? owned_copy(tag, tag_length) : nullptr;
+    if ((anchor && !anchor_copy) || (tag && !tag_copy)) {
+        std::free(anchor_copy);
+        std::free(tag_copy);
+        return no_memory();
+    }
+    switch (type) {
+    case YAML_SCALAR_EVENT:
+        event->data.scalar.anchor = anchor_copy;
+        event->data.scalar.tag = tag_copy;
+        break;
+    case YAML_SEQUENCE_START_EVENT:
+        event->data.sequence_start.anchor = anchor_copy;
+        event->data.sequence_start.tag = tag_copy;
+        break;
+    case YAML_MAPPING_START_EVENT:
+        event->data.mapping_start.anchor = anchor_copy;
+        event->data.mapping_start.tag = tag_copy;
+        break;
+    default:
+        event->data.alias.anchor = anchor_copy;
+        break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int DumpPlan::write(CEmitterObject* self) const {
     if (emit_document_start(self) < 0) return -1;
+    size_t tag_length[kTags];
+    for (int i = 0; i < kTags; ++i) tag_length[i] = std::strlen(tag_text[i]);
     char anchor_buffer[16];
-    auto anchor = [&](int node) -> yaml_char_t* {
+    size_t anchor_length = 0;
+    auto anchor = [&](int node) -> const char* {
         if (node < 0 || anchors_[static_cast<size_t>(node)] == 0) return nullptr;
-        PyOS_snprintf(anchor_buffer, sizeof anchor_buffer, "id%03d", anchors_[static_cast<size_t>(node)]);
-        return reinterpret_cast<yaml_char_t*>(anchor_buffer);
+        // "id%03d", as the serializer names them.
+        int number = anchors_[static_cast<size_t>(node)];
+        char digits[12];
+        auto done = std::to_chars(digits, digits + sizeof digits, number);
+        size_t n = static_cast<size_t>(done.ptr - digits);
+        char* p = anchor_buffer;
+        *p++ = 'i';
+        *p++ = 'd';
+        for (size_t pad = n; pad < 3; ++pad) *p++ = '0';
+        std::memcpy(p, digits, n);
+        p += n;
+        anchor_length = static_cast<size_t>(p - anchor_buffer);
+        return anchor_buffer;
     };
     for (const Step& step : steps_) {
         yaml_event_t event;
-        int ok = 1;
-        yaml_char_t* tag = reinterpret_cast<yaml_char_t*>(const_cast<char*>(tag_text[step.tag]));
+        const char* tag = tag_text[step.tag];
+        const size_t tag_size = tag_length[step.tag];
         switch (step.op) {
-        case kScalar:
-            ok = yaml_scalar_event_initialize(
-                &event, anchor(step.node), tag,
-                reinterpret_cast<yaml_char_t*>(const_cast<char*>(step.text)), step.length,
-                step.flags & 1, (step.flags >> 1) & 1, static_cast<yaml_scalar_style_t>(step.style));
+        case kScalar: {
+            const char* name = anchor(step.node);
+            if (node_event(&event, YAML_SCALAR_EVENT, name, anchor_length, tag, tag_size) < 0) return -1;
+            yaml_char_t* value = owned_copy(step.text, static_cast<size_t>(step.length));
+            if (!value) {
+                yaml_event_delete(&event);
+                return no_memory();
+            }
+            event.data.scalar.value = value;
+            event.data.scalar.length = static_cast<size_t>(step.length);
+            event.data.scalar.plain_implicit = step.flags & 1;
+            event.data.scalar.quoted_implicit = (step.flags >> 1) & 1;
+            event.data.scalar.style = static_cast<yaml_scalar_style_t>(step.style);
             break;
-        case kSequence:
-            ok = yaml_sequence_start_event_initialize(
-                &event, anchor(step.node), tag, step.flags & 1,
-                step.style ? YAML_FLOW_SEQUENCE_STYLE : YAML_BLOCK_SEQUENCE_STYLE);
+        }
+        case kSequence: {
+            const char* name = anchor(step.node);
+            if (node_event(&event, YAML_SEQUENCE_START_EVENT, name, anchor_length, tag, tag_size) < 0)
+                return -1;
+            event.data.sequence_start.implicit = step.flags & 1;
+            event.data.sequence_start.style = step.style ? YAML_FLOW_SEQUENCE_STYLE : YAML_BLOCK_SEQUENCE_STYLE;
             break;
-        case kMapping:
-            ok = yaml_mapping_start_event_initialize(
-                &event, anchor(step.node), tag, step.flags & 1,
-                step.style ? YAML_FLOW_MAPPING_STYLE : YAML_BLOCK_MAPPING_STYLE);
+        }
+        case kMapping: {
+            const char* name = anchor(step.node);
+            if (node_event(&event, YAML_MAPPING_START_EVENT, name, anchor_length, tag, tag_size) < 0)
+                return -1;
+            event.data.mapping_start.implicit = step.flags & 1;
+            event.data.mapping_start.style = step.style ? YAML_FLOW_MAPPING_STYLE : YAML_BLOCK_MAPPING_STYLE;
             break;
+        }
         case kSequenceEnd:
             yaml_sequence_end_event_initialize(&event);
             break;
         case kMappingEnd:
             yaml_mapping_end_event_initialize(&event);
             break;
-        case kAlias:
-            ok = yaml_alias_event_initialize(&event, anchor(step.node));
+        case kAlias: {
+            const char* name = anchor(step.node);
+            if (node_event(&event, YAML_ALIAS_EVENT, name, anchor_length, nullptr, 0) < 0) return -1;
             break;
         }
-        if (!ok) return no_memory();
+        }
         if (guarded_emit(self, &event) < 0) return -1;
     }
     return emit_document_end(self);

@@ -7,16 +7,18 @@
 // orders every mapping's pairs, and numbers the anchors of objects reached
 // twice in the order the serializer's anchoring pass would. It declines
 // (nothing written, no exception set) whenever the data holds anything it
-// does not reproduce exactly. The plan holds references to every value it
-// writes, so the second pass (`write`) sees the data as it was, whatever
-// the output stream's write() does meanwhile.
+// does not reproduce exactly. It runs with the cyclic collector held off,
+// so no finaliser (no Python code at all) can change the data under it;
+// the plan keeps what the second pass (`write`) needs (the scalars' texts)
+// itself, so that pass writes the data as it was, whatever the output
+// stream's write() does meanwhile.
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "../module/emitter_object.hpp"
+#include "identity_table.hpp"
 
 namespace ymod {
 
@@ -78,12 +80,12 @@ private:
     DumpSettings settings_;
     std::vector<Step> steps_;
     std::vector<int> anchors_;               // per keyed object: anchor number, 0 for none
-    std::unordered_map<PyObject*, int> seen_;  // keyed object -> index into anchors_
+    IdentityTable seen_;                     // keyed object -> index into anchors_
     int anchor_count_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* block_ = nullptr;                  // the block small texts are cut from
     size_t block_used_ = 0, block_size_ = 0;
-    std::vector<PyObject*> held_;            // owned: pairs lists and values the steps point into
+    std::vector<PyObject*> held_;            // owned: the sorted pair lists
 };
 
 // Prepares the datetime C API and the sort key for this unit (module
