@@ -68,6 +68,7 @@ PLANTS = {
     "reentry": [(hosts.ReentrantLoader, ["__init__"]), (hosts.ReentrantDumper, ["__init__"])],
     "oom": [(host.Loader, ["__init__"])],
     "libyaml_diff": [(host.Loader, ["__init__"])],
+    "native_dump": [(host.yaml._speedups, ["represent"])],
 }
 
 
@@ -237,7 +238,7 @@ class OutcomeTablesTest(OwnPackageTest):
     def test_documented_errors_are_outcomes_of_a_run(self):
         for error in (host.yaml.error.YAMLError, MemoryError):
             with self.subTest(error=error.__name__):
-                def raising(self, error=error):
+                def raising(self, *args, error=error):
                     raise error()
                 with mock.patch.object(host.Loader, "get_token", raising), \
                         mock.patch.object(host.Loader, "raw_scan", raising), \
