@@ -87,13 +87,21 @@ bool plain_zone(PyObject* dt) {
     return !d->hastzinfo || d->tzinfo == Py_None || Py_TYPE(d->tzinfo) == timezone_type;
 }
 
-// The UTF-8 bytes of a str; false (no exception left) when it has none, as
-// for a lone surrogate: the pipeline raises the encoding error itself.
-bool str_utf8(PyObject* s, const char** text, Py_ssize_t* length) {
-    *text = PyUnicode_AsUTF8AndSize(s, length);
-    if (*text) return true;
+// After a failed call: 0 (declined, the error cleared) when it raised
+// `kind`, an error the pipeline raises itself at the same value; -1 (the
+// error kept) for any other, such as running out of memory.
+int declined_if(PyObject* kind) {
+    if (!PyErr_ExceptionMatches(kind)) return -1;
     PyErr_Clear();
-    return false;
+    return 0;
+}
+
+// The UTF-8 bytes of a str: 1; 0 when it has none (a lone surrogate: the
+// pipeline raises the encoding error itself); -1 failed.
+int str_utf8(PyObject* s, const char** text, Py_ssize_t* length) {
+    *text = PyUnicode_AsUTF8AndSize(s, length);
+    if (*text) return 1;
+    return declined_if(PyExc_UnicodeEncodeError);
 }
 
 struct KeyedPair {
@@ -230,7 +238,8 @@ int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pa
     if (settings_.sort_keys && items.size() > 1) {
         if (all_str) {
             for (KeyedPair& item : items) {
-                if (!str_utf8(item.key, &item.text, &item.length)) return 0;
+                int r = str_utf8(item.key, &item.text, &item.length);
+                if (r <= 0) return r;
             }
             std::sort(items.begin(), items.end(), text_before);
         } else {
@@ -251,13 +260,13 @@ int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pa
             Ref sorted = Ref::steal(PyObject_VectorcallMethod(
                 names.sort, args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, sort_kwnames));
             if (!sorted) {
-                if (!PyErr_ExceptionMatches(PyExc_TypeError)) {
-                    // Whatever else the comparisons raise, the pipeline
-                    // raises too.
-                    PyErr_Clear();
-                    return 0;
-                }
+                // Memory aside, whatever else the comparisons raise (a
+                // RecursionError of deeply nested keys), the pipeline
+                // raises too.
+                if (PyErr_ExceptionMatches(PyExc_MemoryError)) return -1;
+                const bool unsortable = PyErr_ExceptionMatches(PyExc_TypeError);
                 PyErr_Clear();
+                if (!unsortable) return 0;
             }
             if (PyList_GET_SIZE(list.get()) != static_cast<Py_ssize_t>(items.size())) return 0;
             for (size_t i = 0; i < items.size(); ++i) {
@@ -341,7 +350,8 @@ int DumpPlan::visit(PyObject* o, int depth) {
     if (t == &PyUnicode_Type) {
         const char* text;
         Py_ssize_t length;
-        if (!str_utf8(o, &text, &length)) return 0;
+        int r = str_utf8(o, &text, &length);
+        if (r <= 0) return r;
         return scalar(Py_NewRef(o), text, length, kStr, node, false);
     }
     if (t == &PyList_Type) return collection(o, kSequence, kSeq, true, node, depth);
@@ -369,15 +379,13 @@ int DumpPlan::visit(PyObject* o, int depth) {
         // str(data): beyond the interpreter's digit limit it raises, and
         // the pipeline raises that itself.
         PyObject* text_object = PyObject_Str(o);
-        if (!text_object) {
-            PyErr_Clear();
-            return 0;
-        }
+        if (!text_object) return declined_if(PyExc_ValueError);
         const char* text;
         Py_ssize_t length;
-        if (!str_utf8(text_object, &text, &length)) {
+        int r = str_utf8(text_object, &text, &length);
+        if (r <= 0) {
             Py_DECREF(text_object);
-            return 0;
+            return r;
         }
         return scalar(text_object, text, length, kInt, node, false);
     }
@@ -439,19 +447,38 @@ int DumpPlan::visit(PyObject* o, int depth) {
         if (!text_object) return -1;
         const char* text;
         Py_ssize_t length;
-        if (!PyUnicode_CheckExact(text_object.get()) || !str_utf8(text_object.get(), &text, &length))
-            return 0;
+        if (!PyUnicode_CheckExact(text_object.get())) return 0;
+        int r = str_utf8(text_object.get(), &text, &length);
+        if (r <= 0) return r;
         return scalar(text_object.release(), text, length, kTimestamp, node, false);
     }
     return 0;
 }
 
+namespace {
+
+// Holds the cyclic collector off for its lifetime, and leaves it as it
+// was (also when the plan's own allocation fails and unwinds).
+class CollectorPause {
+public:
+    CollectorPause() noexcept : collecting_(PyGC_Disable()) {}
+    ~CollectorPause() {
+        if (collecting_) PyGC_Enable();
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    int collecting_;
+};
+
+}  // namespace
+
 Built DumpPlan::build(PyObject* data) {
     // Nothing below runs Python code but a finaliser the collector could
     // start at any allocation.
-    const int collecting = PyGC_Disable();
+    CollectorPause pause;
     int r = visit(data, 1);
-    if (collecting) PyGC_Enable();
     if (r < 0) return Built::failed;
     return r == 0 ? Built::declined : Built::ok;
 }

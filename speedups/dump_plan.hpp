@@ -48,7 +48,9 @@ public:
     DumpPlan& operator=(const DumpPlan&) = delete;
 
     // First pass. failed: an exception is set (a memory error); declined:
-    // none is set and nothing may be written.
+    // none is set and nothing may be written. The plan's own containers
+    // throw std::bad_alloc when memory runs out: the caller turns it into
+    // MemoryError.
     Built build(PyObject* data);
 
     // Second pass: the document start, every event, the document end. 0, or

@@ -1,5 +1,7 @@
 #include "represent.hpp"
 
+#include <new>
+
 #include "../module/emitter_entry.hpp"
 #include "dump_plan.hpp"
 
@@ -111,13 +113,20 @@ PyObject* represent(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObjec
     int r = read_settings(a[0], settings);
     if (r < 0) return nullptr;
     if (r == 0) return decline();
-    DumpPlan plan(settings);
-    switch (plan.build(a[1])) {
-    case Built::failed: return nullptr;
-    case Built::declined: return decline();
-    case Built::ok: break;
+    // The plan's containers report exhausted memory as std::bad_alloc, which
+    // must not leave the module: it unwinds to here through the plan's own
+    // frames only (none of the interpreter's lies between).
+    try {
+        DumpPlan plan(settings);
+        switch (plan.build(a[1])) {
+        case Built::failed: return nullptr;
+        case Built::declined: return decline();
+        case Built::ok: break;
+        }
+        if (plan.write(self) < 0) return nullptr;
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
     }
-    if (plan.write(self) < 0) return nullptr;
     Py_RETURN_TRUE;
 }
 

@@ -182,6 +182,15 @@ class SameBytes(OwnPackageTest):
                     with self.subTest(Dumper=Dumper.__name__, data=data, flow=flow):
                         self.check(data, Dumper, default_flow_style=flow)
 
+    def test_flow_rule_under_every_default_style(self):
+        # With default_flow_style None a collection is flow exactly when
+        # every child is a plain scalar: a default style that is not empty
+        # makes none of them plain, whatever libyaml then writes.
+        for style in (None, "", "x", '"', "|"):
+            for data in COLLECTIONS + [[SHARED_DATE, "a", 1], {"k": b"x"}, [[1], 2]]:
+                with self.subTest(style=style, data=data):
+                    self.check(data, yaml.CSafeDumper, default_flow_style=None, default_style=style)
+
     def test_tuples_on_the_safe_dumpers(self):
         for Dumper in (yaml.SafeDumper, yaml.CSafeDumper):
             for data in TUPLES:
