@@ -104,20 +104,23 @@ int str_utf8(PyObject* s, const char** text, Py_ssize_t* length) {
     return declined_if(PyExc_UnicodeEncodeError);
 }
 
-struct KeyedPair {
-    const char* text;
-    Py_ssize_t length;
-    PyObject* key;
-    PyObject* value;
-};
+// A copy of `length` bytes and a NUL in memory libyaml frees (its own
+// allocator is malloc); null when out of memory.
+yaml_char_t* owned_copy(const char* text, size_t length) {
+    auto* out = static_cast<yaml_char_t*>(std::malloc(length + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return out;
+}
 
-bool text_before(const KeyedPair& a, const KeyedPair& b) {
+}  // namespace
+
+bool DumpPlan::text_before(const Pair& a, const Pair& b) {
     // UTF-8 byte order is code point order: str comparison's order.
     int c = std::memcmp(a.text, b.text, static_cast<size_t>(std::min(a.length, b.length)));
     return c < 0 || (c == 0 && a.length < b.length);
 }
-
-}  // namespace
 
 int init_dump_plan() {
     PyDateTime_IMPORT;
@@ -144,36 +147,23 @@ int init_dump_plan() {
 }
 
 DumpPlan::~DumpPlan() {
-    for (const Step& step : steps_) Py_XDECREF(step.owner);
+    // The texts the second pass did not hand to libyaml.
+    for (const Step& step : steps_) std::free(step.value);
     for (PyObject* o : held_) Py_DECREF(o);
 }
 
-char* DumpPlan::arena(size_t size) {
-    constexpr size_t kBlock = 16384;
-    if (size > kBlock / 4) {
-        blocks_.emplace_back(new char[size]);
-        return blocks_.back().get();
-    }
-    if (block_size_ - block_used_ < size) {
-        blocks_.emplace_back(new char[kBlock]);
-        block_ = blocks_.back().get();
-        block_used_ = 0;
-        block_size_ = kBlock;
-    }
-    char* out = block_ + block_used_;
-    block_used_ += size;
-    return out;
+int DumpPlan::scalar(const char* text, Py_ssize_t length, unsigned char tag, int node, bool literal) {
+    if (length > INT_MAX) return 0;
+    // Copied while the value is at hand, into the memory the event will
+    // own: the second pass reads no Python object.
+    yaml_char_t* value = owned_copy(text, static_cast<size_t>(length));
+    if (!value) return no_memory();
+    return scalar_owned(value, length, tag, node, literal);
 }
 
-int DumpPlan::scalar(PyObject* owner, const char* text, Py_ssize_t length, unsigned char tag, int node,
-                     bool literal) {
-    if (length > INT_MAX) {
-        Py_XDECREF(owner);
-        return 0;
-    }
+int DumpPlan::scalar_owned(yaml_char_t* value, Py_ssize_t length, unsigned char tag, int node, bool literal) {
     Step step;
-    step.text = text;
-    step.owner = owner;
+    step.value = value;
     step.length = static_cast<int>(length);
     step.node = node;
     step.op = kScalar;
@@ -183,10 +173,16 @@ int DumpPlan::scalar(PyObject* owner, const char* text, Py_ssize_t length, unsig
     if (settings_.mode == DumpMode::base) {
         plain = quoted;  // every text resolves to str
     } else {
-        plain = resolve_plain(text, static_cast<size_t>(length)) == tag_info[tag].kind;
+        plain = resolve_plain(reinterpret_cast<const char*>(value), static_cast<size_t>(length)) ==
+                tag_info[tag].kind;
     }
     step.flags = static_cast<unsigned char>((plain ? 1 : 0) | (quoted ? 2 : 0));
-    steps_.push_back(step);
+    try {
+        steps_.push_back(step);
+    } catch (...) {
+        std::free(value);
+        throw;
+    }
     return literal || !settings_.style_plain ? 2 : 1;
 }
 
@@ -209,14 +205,14 @@ int DumpPlan::key_allowed(PyObject* key, int depth) const {
 }
 
 // The pairs of a dict (or of dict.fromkeys(set)) in the order the
-// representer writes them, into `pairs` as key, value, key, value, ...
-// (borrowed from references the plan holds). 1, 0 declined, -1 failed.
-int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pairs) {
-    std::vector<KeyedPair> items;
+// representer writes them, pushed onto pairs_ (borrowed: from the mapping,
+// or from a sorted list the plan holds). 1, 0 declined, -1 failed.
+int DumpPlan::mapping_pairs(PyObject* o, bool is_set) {
+    const size_t base = pairs_.size();
     bool all_str = true;
     auto add = [&](PyObject* key, PyObject* value) {
         if (all_str && Py_TYPE(key) != &PyUnicode_Type) all_str = false;
-        items.push_back(KeyedPair{nullptr, 0, key, value});
+        pairs_.push_back(Pair{nullptr, 0, key, value});
     };
     if (is_set) {
         Ref iterator = Ref::steal(PyObject_GetIter(o));
@@ -230,64 +226,58 @@ int DumpPlan::mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pa
             add(key.get(), Py_None);
         }
     } else {
-        items.reserve(static_cast<size_t>(PyDict_GET_SIZE(o)));
         Py_ssize_t position = 0;
         PyObject *key, *value;
         while (PyDict_Next(o, &position, &key, &value)) add(key, value);
     }
-    if (settings_.sort_keys && items.size() > 1) {
-        if (all_str) {
-            for (KeyedPair& item : items) {
-                int r = str_utf8(item.key, &item.text, &item.length);
-                if (r <= 0) return r;
-            }
-            std::sort(items.begin(), items.end(), text_before);
-        } else {
-            for (const KeyedPair& item : items) {
-                if (!key_allowed(item.key, 0)) return 0;
-            }
-            // list(mapping.items()).sort(key=itemgetter(0)): the very sort
-            // the representer runs, so keys that do not compare leave the
-            // same partly sorted order.
-            Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-            if (!list) return -1;
-            for (size_t i = 0; i < items.size(); ++i) {
-                PyObject* pair = PyTuple_Pack(2, items[i].key, items[i].value);
-                if (!pair) return -1;
-                PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair);
-            }
-            PyObject* args[] = {list.get(), sort_key};
-            Ref sorted = Ref::steal(PyObject_VectorcallMethod(
-                names.sort, args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, sort_kwnames));
-            if (!sorted) {
-                // Memory aside, whatever else the comparisons raise (a
-                // RecursionError of deeply nested keys), the pipeline
-                // raises too.
-                if (PyErr_ExceptionMatches(PyExc_MemoryError)) return -1;
-                const bool unsortable = PyErr_ExceptionMatches(PyExc_TypeError);
-                PyErr_Clear();
-                if (!unsortable) return 0;
-            }
-            if (PyList_GET_SIZE(list.get()) != static_cast<Py_ssize_t>(items.size())) return 0;
-            for (size_t i = 0; i < items.size(); ++i) {
-                PyObject* pair = PyList_GET_ITEM(list.get(), static_cast<Py_ssize_t>(i));
-                items[i].key = PyTuple_GET_ITEM(pair, 0);
-                items[i].value = PyTuple_GET_ITEM(pair, 1);
-            }
-            held_.push_back(list.release());
+    const auto first = pairs_.begin() + static_cast<std::ptrdiff_t>(base);
+    const size_t count = pairs_.size() - base;
+    if (!settings_.sort_keys || count < 2) return 1;
+    if (all_str) {
+        for (auto item = first; item != pairs_.end(); ++item) {
+            int r = str_utf8(item->key, &item->text, &item->length);
+            if (r <= 0) return r;
         }
+        std::sort(first, pairs_.end(), text_before);
+        return 1;
     }
-    pairs.reserve(2 * items.size());
-    for (const KeyedPair& item : items) {
-        pairs.push_back(item.key);
-        pairs.push_back(item.value);
+    for (auto item = first; item != pairs_.end(); ++item) {
+        if (!key_allowed(item->key, 0)) return 0;
     }
+    // list(mapping.items()).sort(key=itemgetter(0)): the very sort the
+    // representer runs, so keys that do not compare leave the same partly
+    // sorted order.
+    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(count)));
+    if (!list) return -1;
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* pair = PyTuple_Pack(2, pairs_[base + i].key, pairs_[base + i].value);
+        if (!pair) return -1;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), pair);
+    }
+    PyObject* args[] = {list.get(), sort_key};
+    Ref sorted = Ref::steal(
+        PyObject_VectorcallMethod(names.sort, args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, sort_kwnames));
+    if (!sorted) {
+        // Memory aside, whatever else the comparisons raise (a
+        // RecursionError of deeply nested keys), the pipeline raises too.
+        if (PyErr_ExceptionMatches(PyExc_MemoryError)) return -1;
+        const bool unsortable = PyErr_ExceptionMatches(PyExc_TypeError);
+        PyErr_Clear();
+        if (!unsortable) return 0;
+    }
+    if (PyList_GET_SIZE(list.get()) != static_cast<Py_ssize_t>(count)) return 0;
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* pair = PyList_GET_ITEM(list.get(), static_cast<Py_ssize_t>(i));
+        pairs_[base + i].key = PyTuple_GET_ITEM(pair, 0);
+        pairs_[base + i].value = PyTuple_GET_ITEM(pair, 1);
+    }
+    held_.push_back(list.release());
     return 1;
 }
 
 int DumpPlan::collection(PyObject* o, Op op, unsigned char tag, bool implicit, int node, int depth) {
     const size_t start = steps_.size();
-    steps_.push_back(Step{nullptr, nullptr, 0, node, op, tag, 0, static_cast<unsigned char>(implicit)});
+    steps_.push_back(Step{nullptr, 0, node, op, tag, 0, static_cast<unsigned char>(implicit)});
     bool all_plain = true;
     if (op == kSequence) {
         const bool list = Py_TYPE(o) == &PyList_Type;
@@ -298,18 +288,25 @@ int DumpPlan::collection(PyObject* o, Op op, unsigned char tag, bool implicit, i
             if (r != 1) all_plain = false;
         }
     } else {
-        std::vector<PyObject*> pairs;
-        int r = mapping_pairs(o, tag == kSet, pairs);
+        // The pairs stay on pairs_ while the children push their own above
+        // them (read by index: the vector may move as it grows).
+        const size_t base = pairs_.size();
+        int r = mapping_pairs(o, tag == kSet);
         if (r <= 0) return r;
-        for (PyObject* child : pairs) {
-            r = visit(child, depth + 1);
+        const size_t end = pairs_.size();
+        for (size_t i = base; i < end; ++i) {
+            r = visit(pairs_[i].key, depth + 1);
+            if (r <= 0) return r;
+            if (r != 1) all_plain = false;
+            r = visit(pairs_[i].value, depth + 1);
             if (r <= 0) return r;
             if (r != 1) all_plain = false;
         }
+        pairs_.resize(base);
     }
     const int flow = settings_.flow < 0 ? all_plain : settings_.flow;
     steps_[start].style = static_cast<unsigned char>(flow);
-    steps_.push_back(Step{nullptr, nullptr, 0, -1, op == kSequence ? kSequenceEnd : kMappingEnd, 0, 0, 0});
+    steps_.push_back(Step{nullptr, 0, -1, op == kSequence ? kSequenceEnd : kMappingEnd, 0, 0, 0});
     return 2;
 }
 
@@ -332,11 +329,13 @@ int DumpPlan::visit(PyObject* o, int depth) {
                 t == PyDateTimeAPI->DateTimeType;
     }
     int node = -1;
-    if (keyed) {
+    // An object only its container refers to is reached once: it can never
+    // need an anchor, and is not looked up.
+    if (keyed && Py_REFCNT(o) > 1) {
         int index = seen_.find_or_insert(o, static_cast<int>(anchors_.size()));
         if (index >= 0) {
             if (anchors_[index] == 0) anchors_[index] = ++anchor_count_;
-            steps_.push_back(Step{nullptr, nullptr, 0, index, kAlias, 0, 0, 0});
+            steps_.push_back(Step{nullptr, 0, index, kAlias, 0, 0, 0});
             // The alias stands for the node of the object: a scalar (str,
             // date, datetime) is plain as any scalar of its style.
             const bool scalar_node = t == &PyUnicode_Type || t == PyDateTimeAPI->DateType ||
@@ -352,7 +351,7 @@ int DumpPlan::visit(PyObject* o, int depth) {
         Py_ssize_t length;
         int r = str_utf8(o, &text, &length);
         if (r <= 0) return r;
-        return scalar(Py_NewRef(o), text, length, kStr, node, false);
+        return scalar(text, length, kStr, node, false);
     }
     if (t == &PyList_Type) return collection(o, kSequence, kSeq, true, node, depth);
     if (t == &PyDict_Type) return collection(o, kMapping, kMap, true, node, depth);
@@ -362,46 +361,47 @@ int DumpPlan::visit(PyObject* o, int depth) {
         return collection(o, kSequence, kSeq, true, node, depth);
     }
     if (mode == DumpMode::base) return 0;
-    if (o == Py_None) return scalar(nullptr, "null", 4, kNull, node, false);
+    if (o == Py_None) return scalar("null", 4, kNull, node, false);
     if (t == &PyBool_Type) {
-        return o == Py_True ? scalar(nullptr, "true", 4, kBool, node, false)
-                            : scalar(nullptr, "false", 5, kBool, node, false);
+        return o == Py_True ? scalar("true", 4, kBool, node, false)
+                            : scalar("false", 5, kBool, node, false);
     }
     if (t == &PyLong_Type) {
         int overflow = 0;
         long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
         if (!overflow) {
             if (v == -1 && PyErr_Occurred()) return -1;
-            char* out = arena(24);
-            auto done = std::to_chars(out, out + 24, v);
-            return scalar(nullptr, out, done.ptr - out, kInt, node, false);
+            char out[24];
+            auto done = std::to_chars(out, out + sizeof out, v);
+            return scalar(out, done.ptr - out, kInt, node, false);
         }
         // str(data): beyond the interpreter's digit limit it raises, and
         // the pipeline raises that itself.
-        PyObject* text_object = PyObject_Str(o);
+        Ref text_object = Ref::steal(PyObject_Str(o));
         if (!text_object) return declined_if(PyExc_ValueError);
         const char* text;
         Py_ssize_t length;
-        int r = str_utf8(text_object, &text, &length);
-        if (r <= 0) {
-            Py_DECREF(text_object);
-            return r;
-        }
-        return scalar(text_object, text, length, kInt, node, false);
+        int r = str_utf8(text_object.get(), &text, &length);
+        if (r <= 0) return r;
+        return scalar(text, length, kInt, node, false);
     }
     if (t == &PyFloat_Type) {
         const double v = PyFloat_AS_DOUBLE(o);
-        if (std::isnan(v)) return scalar(nullptr, ".nan", 4, kFloat, node, false);
+        if (std::isnan(v)) return scalar(".nan", 4, kFloat, node, false);
         if (std::isinf(v)) {
-            return v > 0 ? scalar(nullptr, ".inf", 4, kFloat, node, false)
-                         : scalar(nullptr, "-.inf", 5, kFloat, node, false);
+            return v > 0 ? scalar(".inf", 4, kFloat, node, false)
+                         : scalar("-.inf", 5, kFloat, node, false);
         }
         // repr(data).lower(), with ".0" put before an exponent that has no
         // dot in front of it.
         char* repr = PyOS_double_to_string(v, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
         if (!repr) return -1;
         const size_t n = std::strlen(repr);
-        char* out = arena(n + 2);
+        char out[64];
+        if (n + 2 > sizeof out) {
+            PyMem_Free(repr);
+            return 0;
+        }
         const char* e = std::strchr(repr, 'e');
         size_t length = n;
         if (e && !std::memchr(repr, '.', n)) {
@@ -417,15 +417,18 @@ int DumpPlan::visit(PyObject* o, int depth) {
         for (size_t i = 0; i < length; ++i) {
             if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
         }
-        return scalar(nullptr, out, static_cast<Py_ssize_t>(length), kFloat, node, false);
+        return scalar(out, static_cast<Py_ssize_t>(length), kFloat, node, false);
     }
     if (t == &PyBytes_Type) {
         const size_t n = static_cast<size_t>(PyBytes_GET_SIZE(o));
         const size_t size = base64_size(n);
         if (size > INT_MAX) return 0;
-        char* out = arena(size ? size : 1);
-        base64_lines(reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(o)), n, out);
-        return scalar(nullptr, out, static_cast<Py_ssize_t>(size), kBinary, node, true);
+        auto* out = static_cast<yaml_char_t*>(std::malloc(size + 1));
+        if (!out) return no_memory();
+        base64_lines(reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(o)), n,
+                     reinterpret_cast<char*>(out));
+        out[size] = '\0';
+        return scalar_owned(out, static_cast<Py_ssize_t>(size), kBinary, node, true);
     }
     if (t == &PySet_Type) return collection(o, kMapping, kSet, false, node, depth);
     const bool date = t == PyDateTimeAPI->DateType;
@@ -450,7 +453,7 @@ int DumpPlan::visit(PyObject* o, int depth) {
         if (!PyUnicode_CheckExact(text_object.get())) return 0;
         int r = str_utf8(text_object.get(), &text, &length);
         if (r <= 0) return r;
-        return scalar(text_object.release(), text, length, kTimestamp, node, false);
+        return scalar(text, length, kTimestamp, node, false);
     }
     return 0;
 }
@@ -484,16 +487,6 @@ Built DumpPlan::build(PyObject* data) {
 }
 
 namespace {
-
-// A copy of `length` bytes and a NUL in memory libyaml frees (its own
-// allocator is malloc); null when out of memory.
-yaml_char_t* owned_copy(const char* text, size_t length) {
-    auto* out = static_cast<yaml_char_t*>(std::malloc(length + 1));
-    if (!out) return nullptr;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-    return out;
-}
 
 // The event initialisers of libyaml check every text for UTF-8 and copy
 // it; these texts are UTF-8 already (Python's own encoding, or ASCII), so
@@ -533,7 +526,7 @@ int node_event(yaml_event_t* event, yaml_event_type_t type, const char* anchor, 
 
 }  // namespace
 
-int DumpPlan::write(CEmitterObject* self) const {
+int DumpPlan::write(CEmitterObject* self) {
     if (emit_document_start(self) < 0) return -1;
     size_t tag_length[kTags];
     for (int i = 0; i < kTags; ++i) tag_length[i] = std::strlen(tag_text[i]);
@@ -555,7 +548,7 @@ int DumpPlan::write(CEmitterObject* self) const {
         anchor_length = static_cast<size_t>(p - anchor_buffer);
         return anchor_buffer;
     };
-    for (const Step& step : steps_) {
+    for (Step& step : steps_) {
         yaml_event_t event;
         const char* tag = tag_text[step.tag];
         const size_t tag_size = tag_length[step.tag];
@@ -563,12 +556,9 @@ int DumpPlan::write(CEmitterObject* self) const {
         case kScalar: {
             const char* name = anchor(step.node);
             if (node_event(&event, YAML_SCALAR_EVENT, name, anchor_length, tag, tag_size) < 0) return -1;
-            yaml_char_t* value = owned_copy(step.text, static_cast<size_t>(step.length));
-            if (!value) {
-                yaml_event_delete(&event);
-                return no_memory();
-            }
-            event.data.scalar.value = value;
+            // The event owns the text from here on, whatever libyaml does.
+            event.data.scalar.value = step.value;
+            step.value = nullptr;
             event.data.scalar.length = static_cast<size_t>(step.length);
             event.data.scalar.plain_implicit = step.flags & 1;
             event.data.scalar.quoted_implicit = (step.flags >> 1) & 1;

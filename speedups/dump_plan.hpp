@@ -8,10 +8,10 @@
 // twice in the order the serializer's anchoring pass would. It declines
 // (nothing written, no exception set) whenever the data holds anything it
 // does not reproduce exactly. It runs with the cyclic collector held off,
-// so no finaliser (no Python code at all) can change the data under it;
-// the plan keeps what the second pass (`write`) needs (the scalars' texts)
-// itself, so that pass writes the data as it was, whatever the output
-// stream's write() does meanwhile.
+// so no finaliser (no Python code at all) can change the data under it,
+// and copies every scalar's text into memory of its own, so the second
+// pass (`write`) reads no Python object and writes the data as it was,
+// whatever the output stream's write() does meanwhile.
 #pragma once
 
 #include <memory>
@@ -55,13 +55,12 @@ public:
 
     // Second pass: the document start, every event, the document end. 0, or
     // -1 with the exception of the write or of libyaml set.
-    int write(CEmitterObject* self) const;
+    int write(CEmitterObject* self);
 
 private:
     enum Op : unsigned char { kScalar, kSequence, kMapping, kSequenceEnd, kMappingEnd, kAlias };
     struct Step {
-        const char* text;   // scalars: the value's UTF-8 bytes (owner's, static or arena)
-        PyObject* owner;    // owned or null: the str `text` belongs to
+        yaml_char_t* value; // scalars: the value's UTF-8 bytes and a NUL, malloc'd (libyaml's to free)
         int length;
         int node;           // index into anchors_, -1 for an object written in full
         Op op;
@@ -72,21 +71,25 @@ private:
     // 0 declined, 1 a plain scalar (for the flow rule), 2 any other node;
     // -1 failed.
     int visit(PyObject* o, int depth);
-    int scalar(PyObject* owner, const char* text, Py_ssize_t length, unsigned char tag,
-               int node, bool literal);
+    int scalar(const char* text, Py_ssize_t length, unsigned char tag, int node, bool literal);
+    int scalar_owned(yaml_char_t* value, Py_ssize_t length, unsigned char tag, int node, bool literal);
     int collection(PyObject* o, Op op, unsigned char tag, bool implicit, int node, int depth);
-    int mapping_pairs(PyObject* o, bool is_set, std::vector<PyObject*>& pairs);
+    struct Pair {
+        const char* text;   // the key's UTF-8 bytes, while str keys are sorted
+        Py_ssize_t length;
+        PyObject* key;
+        PyObject* value;
+    };
+    static bool text_before(const Pair& a, const Pair& b);
+    int mapping_pairs(PyObject* o, bool is_set);
     int key_allowed(PyObject* key, int depth) const;
-    char* arena(size_t size);
 
     DumpSettings settings_;
     std::vector<Step> steps_;
     std::vector<int> anchors_;               // per keyed object: anchor number, 0 for none
     IdentityTable seen_;                     // keyed object -> index into anchors_
     int anchor_count_ = 0;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* block_ = nullptr;                  // the block small texts are cut from
-    size_t block_used_ = 0, block_size_ = 0;
+    std::vector<Pair> pairs_;                // the pairs of the mappings being visited, outermost first
     std::vector<PyObject*> held_;            // owned: the sorted pair lists
 };
 
