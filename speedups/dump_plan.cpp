@@ -282,8 +282,14 @@ int DumpPlan::collection(PyObject* o, Op op, unsigned char tag, bool implicit, i
     if (op == kSequence) {
         const bool list = Py_TYPE(o) == &PyList_Type;
         for (Py_ssize_t i = 0;; ++i) {
-            if (i >= (list ? PyList_GET_SIZE(o) : PyTuple_GET_SIZE(o))) break;
-            int r = visit(list ? PyList_GET_ITEM(o, i) : PyTuple_GET_ITEM(o, i), depth + 1);
+            const Py_ssize_t size = list ? PyList_GET_SIZE(o) : PyTuple_GET_SIZE(o);
+            if (i >= size) break;
+            PyObject** items = list ? reinterpret_cast<PyListObject*>(o)->ob_item
+                                    : reinterpret_cast<PyTupleObject*>(o)->ob_item;
+            // The walk waits on each object's first cache line: ask for the
+            // next item's while this one is visited.
+            if (i + 1 < size) __builtin_prefetch(items[i + 1]);
+            int r = visit(items[i], depth + 1);
             if (r <= 0) return r;
             if (r != 1) all_plain = false;
         }
@@ -295,6 +301,10 @@ int DumpPlan::collection(PyObject* o, Op op, unsigned char tag, bool implicit, i
         if (r <= 0) return r;
         const size_t end = pairs_.size();
         for (size_t i = base; i < end; ++i) {
+            if (i + 1 < end) {
+                __builtin_prefetch(pairs_[i + 1].key);
+                __builtin_prefetch(pairs_[i + 1].value);
+            }
             r = visit(pairs_[i].key, depth + 1);
             if (r <= 0) return r;
             if (r != 1) all_plain = false;
@@ -530,6 +540,7 @@ int DumpPlan::write(CEmitterObject* self) {
     if (emit_document_start(self) < 0) return -1;
     size_t tag_length[kTags];
     for (int i = 0; i < kTags; ++i) tag_length[i] = std::strlen(tag_text[i]);
+    const bool canonical = self->emitter.canonical != 0;
     char anchor_buffer[16];
     size_t anchor_length = 0;
     auto anchor = [&](int node) -> const char* {
@@ -550,8 +561,14 @@ int DumpPlan::write(CEmitterObject* self) {
     };
     for (Step& step : steps_) {
         yaml_event_t event;
-        const char* tag = tag_text[step.tag];
-        const size_t tag_size = tag_length[step.tag];
+        // libyaml reads a node's tag only to write it: in canonical output,
+        // or when no implicit flag is set (emitter.c analyses the tag under
+        // exactly these conditions, and every later step looks at the
+        // analysis alone). Any other event leaves it out, one copy less.
+        const bool implicit = step.op == kScalar ? (step.flags & 3) != 0 : (step.flags & 1) != 0;
+        const bool written = canonical || !implicit;
+        const char* tag = written ? tag_text[step.tag] : nullptr;
+        const size_t tag_size = written ? tag_length[step.tag] : 0;
         switch (step.op) {
         case kScalar: {
             const char* name = anchor(step.node);
