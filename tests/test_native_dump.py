@@ -487,11 +487,12 @@ class Routing(OwnPackageTest):
 
         def implicit_resolver():
             keep_table(self, yaml.SafeDumper, "yaml_implicit_resolvers")
-            yaml.add_implicit_resolver("!word", r"^word$", ["w"], Dumper=yaml.SafeDumper)
+            # On the class itself: the module function also changes the loaders.
+            yaml.SafeDumper.add_implicit_resolver("!word", r"^word$", ["w"])
 
         def path_resolver():
             keep_table(self, yaml.SafeDumper, "yaml_path_resolvers")
-            yaml.add_path_resolver("!root", [], list, Dumper=yaml.SafeDumper)
+            yaml.SafeDumper.add_path_resolver("!root", [], list)
 
         def method_override():
             def quoted(dumper, tag, value, style=None):
