@@ -215,6 +215,11 @@ def child_main(spec):
     elif op in ("serialize_trivial", "serialize_default"):
         loader = TrivialLoader if op == "serialize_trivial" else yaml.CLoader
         graph = loader(text).get_single_node()
+    elif op in ("load_native", "load_python"):
+        yaml._fast.enabled = op == "load_native"
+        if op == "load_native" and yaml._fast.native().load(text, False) is yaml._fast.native().DECLINED:
+            print(json.dumps({"na": "the native path declines this corpus"}))
+            return
     elif op == "load":
         if not hasattr(yaml, "load"):
             print(json.dumps({"na": "yaml.load missing"}))
@@ -285,6 +290,8 @@ def child_main(spec):
             return len(out.getvalue())
         if op == "load":
             return yaml.load(text, Loader=yaml.SafeLoader) is not None
+        if op in ("load_native", "load_python"):
+            return yaml.safe_load(text) is not None
         if op == "dump":
             return len(yaml.dump(data, Dumper=yaml.SafeDumper))
         if op in ("dump_native", "dump_pipeline"):
@@ -419,6 +426,8 @@ def rows_for(kind, has_json, binding_only):
         ("serialize trivial resolver", "serialize_trivial", "emit", {}),
         ("serialize default resolver", "serialize_default", "emit", {}),
         ("yaml.load", "load", "parse", {}),
+        ("safe_load, native", "load_native", "parse", {}),
+        ("safe_load, Python pipeline", "load_python", "parse", {}),
         ("yaml.dump", "dump", "emit", {}),
         # Against libyaml's emit of the events safe_dump writes (merge keys
         # expanded, anchors of its own), not of the corpus's events.
@@ -541,6 +550,13 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
                 return median(r["times"]) / median(r["json_times"])
         return None
 
+    def peak(op):
+        """Peak resident growth of a row's process, MB."""
+        for _, o, _, r in results:
+            if o == op and "rss_peak_kb" in r:
+                return (r["rss_peak_kb"] - r["rss_base_kb"]) / 1024
+        return None
+
     raw_str = find("raw_parse_str")
     checks = [
         ("raw_parse str: libyaml parse / raw_parse", ratio(1, raw_str), ">=", 0.95),
@@ -555,6 +571,10 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
         ("emit / libyaml emit", find("emit"), "<=", 3.0),
         ("serialize trivial / libyaml emit", find("serialize_trivial"), "<=", 4.0),
         ("yaml.load / json.loads", ratio(find("load"), find("json_loads")), "<=", 12.0),
+        ("native safe_load / libyaml parse", find("load_native"), "<=", 1.7),
+        ("native safe_load / json.loads", ratio(find("load_native"), find("json_loads")), "<=", 4.0),
+        ("native safe_load peak memory / json.loads peak memory",
+         ratio(peak("load_native"), peak("json_loads")), "<=", 3.0),
         ("yaml.dump / json.dumps", ratio(find("dump"), find("json_dumps")), "<=", 15.0),
         ("safe_dump native / libyaml emit", find("dump_native"), "<=", 2.5),
         ("safe_dump native / json.dumps (alternating rounds)", alternating_ratio(), "<=", 4.0),

@@ -126,7 +126,6 @@ namespace ymod {
     X(represented_objects, "represented_objects")                \
     X(operator_, "operator")                                     \
     X(itemgetter, "itemgetter")                                  \
-    X(DECLINED, "DECLINED")                                      \
     X(PickleError, "PickleError")                                \
     /* keyword names */                                          \
     X(name, "name")                                              \
@@ -151,6 +150,11 @@ namespace ymod {
     X(data, "data")                                              \
     X(mode, "mode")                                              \
     X(event_object, "event_object")                              \
+    X(cls, "cls")                                                \
+    X(mro, "mro")                                                \
+    X(dicts, "dicts")                                            \
+    X(base, "base")                                              \
+    X(DECLINED, "DECLINED")                                      \
     /* constant texts */                                         \
     X(file_name, "<file>")                                       \
     X(unicode_name, "<unicode string>")                          \

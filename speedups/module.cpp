@@ -4,11 +4,27 @@
 // the same error classes.
 #include "../module/mark.hpp"
 #include "probes.hpp"
-#include "represent.hpp"
 #include "scalars.hpp"
+#include "speedups.hpp"
 
 namespace ymod {
+
+SpeedupsState speedups;
+
 namespace {
+
+PyMethodDef speedups_methods[] = {
+    {"load", fastcall(native_load), kFastcallFlags,
+     "load(stream, base): the data of the stream's only document, or DECLINED."},
+    {"represent", fastcall(native_represent), kFastcallFlags,
+     "represent(dumper, data, mode): writes one document of plain data through a stock dumper's "
+     "emitter and returns True, or writes nothing and returns DECLINED."},
+    {"_unchanged", fastcall(stock_unchanged), kFastcallFlags, nullptr},
+    {"_resolve_scalar", fastcall(resolve_scalar_probe), kFastcallFlags, nullptr},
+    {"_construct_scalar", fastcall(construct_scalar_probe), kFastcallFlags, nullptr},
+    {"_mark", fastcall(mark_probe), kFastcallFlags, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
 
 int execute_speedups(PyObject* module) {
     if (init_names() < 0) return -1;
@@ -27,8 +43,15 @@ int execute_speedups(PyObject* module) {
         return -1;
     }
     if (!state.mark_type) state.mark_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(mark));
-    if (init_dump(module) < 0) return -1;
-    return init_timestamps();
+    if (init_timestamps() < 0) return -1;
+    if (!speedups.declined) {
+        speedups.declined = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
+        if (!speedups.declined) return -1;
+    }
+    if (PyObject_SetAttr(module, names.DECLINED, speedups.declined) < 0) return -1;
+    if (init_dump() < 0) return -1;
+    if (prepare_documents_type() < 0) return -1;
+    return PyModule_AddObjectRef(module, "Documents", reinterpret_cast<PyObject*>(&DocumentsType));
 }
 
 int exec_speedups_module(PyObject* module) { return execute_once(module, "_speedups", execute_speedups); }
@@ -44,7 +67,7 @@ PyModuleDef module_def = {
     "_speedups",    // m_name
     nullptr,        // m_doc
     0,              // m_size: all state is process-wide
-    probe_methods,  // m_methods
+    speedups_methods,  // m_methods
     module_slots,   // m_slots
     nullptr,        // m_traverse
     nullptr,        // m_clear

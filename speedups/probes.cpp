@@ -20,7 +20,9 @@ bool utf8_of(PyObject* value, const char** text, Py_ssize_t* length) {
 PyObject* const* const resolve_params[] = {&names.value};
 const Signature resolve_sig{"_resolve_scalar", resolve_params, 1, 1};
 
-PyObject* resolve_scalar(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+}  // namespace
+
+PyObject* resolve_scalar_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     PyObject* value;
     if (!bind_args(resolve_sig, args, nargsf, kwnames, &value)) return nullptr;
     const char* text;
@@ -31,8 +33,12 @@ PyObject* resolve_scalar(PyObject*, PyObject* const* args, Py_ssize_t nargsf, Py
     return Py_NewRef(scalar_tag(kind));
 }
 
+namespace {
+
 PyObject* const* const construct_params[] = {&names.tag, &names.value};
 const Signature construct_sig{"_construct_scalar", construct_params, 2, 2};
+
+}  // namespace
 
 PyObject* construct_scalar_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     PyObject* a[2];
@@ -56,8 +62,12 @@ PyObject* construct_scalar_probe(PyObject*, PyObject* const* args, Py_ssize_t na
     return nullptr;
 }
 
+namespace {
+
 PyObject* const* const mark_params[] = {&names.name, &names.index, &names.line, &names.column};
 const Signature mark_sig{"_mark", mark_params, 4, 4};
+
+}  // namespace
 
 PyObject* mark_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     PyObject* a[4];
@@ -67,14 +77,5 @@ PyObject* mark_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObje
         return nullptr;
     return make_mark(a[0], mark).release();
 }
-
-}  // namespace
-
-PyMethodDef probe_methods[] = {
-    {"_resolve_scalar", fastcall(resolve_scalar), kFastcallFlags, nullptr},
-    {"_construct_scalar", fastcall(construct_scalar_probe), kFastcallFlags, nullptr},
-    {"_mark", fastcall(mark_probe), kFastcallFlags, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
 
 }  // namespace ymod

@@ -13,6 +13,8 @@ namespace ymod {
 //   the standard scalar tags; ValueError when the native constructor
 //   declines it or knows no such tag.
 // _mark(name, index, line, column): a Mark built as the loader builds them.
-extern PyMethodDef probe_methods[];
+PyObject* resolve_scalar_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* construct_scalar_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* mark_probe(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 
 }  // namespace ymod

@@ -1,4 +1,4 @@
-#include "represent.hpp"
+#include "speedups.hpp"
 
 #include <new>
 
@@ -8,9 +8,7 @@
 namespace ymod {
 namespace {
 
-PyObject* declined = nullptr;  // owned: the sentinel
-
-PyObject* decline() { return Py_NewRef(declined); }
+PyObject* decline() { return Py_NewRef(speedups.declined); }
 
 bool empty_dict(PyObject* o) { return PyDict_CheckExact(o) && PyDict_GET_SIZE(o) == 0; }
 
@@ -69,7 +67,9 @@ int read_settings(PyObject* dumper, DumpSettings& s) {
 PyObject* const* const represent_params[] = {&names.dumper, &names.data, &names.mode};
 const Signature represent_sig{"represent", represent_params, 3, 3};
 
-PyObject* represent(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+}  // namespace
+
+PyObject* native_represent(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
     PyObject* a[3];
     if (!bind_args(represent_sig, args, nargsf, kwnames, a)) return nullptr;
     if (!PyObject_TypeCheck(a[0], state.cemitter_type)) {
@@ -130,14 +130,7 @@ PyObject* represent(PyObject*, PyObject* const* args, Py_ssize_t nargsf, PyObjec
     Py_RETURN_TRUE;
 }
 
-}  // namespace
-
-PyMethodDef dump_methods[] = {
-    {"represent", fastcall(represent), kFastcallFlags, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-int init_dump(PyObject* module) {
+int init_dump() {
     PyObject* type = PyDict_GetItemWithError(state.dict, names.CEmitter);
     if (!type && PyErr_Occurred()) return -1;
     if (!type || !is_cemitter_type(type)) {
@@ -145,12 +138,6 @@ int init_dump(PyObject* module) {
         return -1;
     }
     if (!state.cemitter_type) state.cemitter_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
-    if (!declined) {
-        declined = PyObject_CallNoArgs(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
-        if (!declined) return -1;
-    }
-    if (PyObject_SetAttr(module, names.DECLINED, declined) < 0) return -1;
-    if (PyModule_AddFunctions(module, dump_methods) < 0) return -1;
     return init_dump_plan();
 }
 

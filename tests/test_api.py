@@ -5,8 +5,8 @@ import os
 import tempfile
 import unittest
 
-from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml import events, nodes, tokens
@@ -16,6 +16,7 @@ TEXT = "a: 1\nb: [x, 'y']\n"
 DATA = {"a": 1, "b": ["x", "y"]}
 
 
+@both_pipelines
 class Inputs(OwnPackageTest):
 
     def sources(self, text):

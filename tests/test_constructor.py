@@ -7,6 +7,7 @@ import unittest
 
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml.constructor import ConstructorError
@@ -18,6 +19,7 @@ def zone(hours, minutes=0):
     return datetime.timezone(datetime.timedelta(hours=hours, minutes=minutes))
 
 
+@both_pipelines
 class Scalars(OwnPackageTest):
 
     def test_values(self):
@@ -82,6 +84,7 @@ class Scalars(OwnPackageTest):
                 self.assertEqual((err.problem_mark.line, err.problem_mark.column), (0, column))
 
 
+@both_pipelines
 class Collections(OwnPackageTest):
 
     def test_standard_collections(self):
@@ -147,6 +150,7 @@ class Collections(OwnPackageTest):
         self.assertEqual(got, {"a": ["1", "yes", "~", {"b": "2.5"}, "3"]})
 
 
+@both_pipelines
 class SharedAndRecursive(OwnPackageTest):
 
     def test_aliases_share_objects(self):
@@ -187,6 +191,7 @@ class SharedAndRecursive(OwnPackageTest):
         self.assertEqual(doc, 1)
 
 
+@both_pipelines
 class Registration(OwnPackageTest):
 
     def setUp(self):

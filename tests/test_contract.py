@@ -13,9 +13,9 @@ import sys
 import textwrap
 import unittest
 
-from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest, REPO_ROOT
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 
 import yaml
 import yaml._yaml as ext
@@ -254,6 +254,7 @@ class Functions(OwnPackageTest):
         self.assertEqual(yaml.emit(yaml.parse("{a: 1}"), indent=4), "{a: 1}\n")
 
 
+@both_pipelines
 class LoaderAndDumperClasses(OwnPackageTest):
 
     def test_a_dumper_with_its_own_parameter_order(self):
@@ -364,6 +365,7 @@ class LoaderAndDumperClasses(OwnPackageTest):
                          (False, 50, False))
 
 
+@both_pipelines
 class Constructors(OwnPackageTest):
 
     def test_lookup_order(self):
@@ -585,6 +587,7 @@ class Pairs:
         self.value = value
 
 
+@both_pipelines
 class Resolvers(OwnPackageTest):
 
     def test_registration_order_and_first_characters(self):
@@ -617,6 +620,7 @@ class Resolvers(OwnPackageTest):
             L.add_path_resolver("!bad", [object()])
 
 
+@both_pipelines
 class ErrorsAndMarks(OwnPackageTest):
 
     def test_snippet(self):
@@ -794,6 +798,7 @@ class YAMLObjects(OwnPackageTest):
         self.assertNotIn("!spot", yaml.Loader.yaml_constructors)
 
 
+@both_pipelines
 class DeliberateDifferences(OwnPackageTest):
 
     def test_load_without_a_loader_is_safe(self):

@@ -13,9 +13,9 @@ import sys
 import threading
 import unittest
 
-from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml.constructor import ConstructorError
@@ -367,6 +367,7 @@ class UnhashableCallables(OwnPackageTest):
         self.assertEqual(yaml.dump([Point()], Dumper=D), "- !p\n")
 
 
+@both_pipelines
 class TablesAndClassesFreed(OwnPackageTest):
 
     def test_loading_keeps_no_reference_to_a_table(self):

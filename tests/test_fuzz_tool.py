@@ -69,6 +69,8 @@ PLANTS = {
     "oom": [(host.Loader, ["__init__"])],
     "libyaml_diff": [(host.Loader, ["__init__"])],
     "native_dump": [(host.yaml._speedups, ["represent"])],
+    # Only the native side of the comparison meets it.
+    "native_load": [(host.yaml._fast, ["native"])],
 }
 
 
@@ -238,7 +240,7 @@ class OutcomeTablesTest(OwnPackageTest):
     def test_documented_errors_are_outcomes_of_a_run(self):
         for error in (host.yaml.error.YAMLError, MemoryError):
             with self.subTest(error=error.__name__):
-                def raising(self, *args, error=error):
+                def raising(self, *choices, error=error):
                     raise error()
                 with mock.patch.object(host.Loader, "get_token", raising), \
                         mock.patch.object(host.Loader, "raw_scan", raising), \

@@ -14,6 +14,7 @@ import unittest
 
 from tests.support import suite
 from tests.support.project import OwnPackageTest
+from tests.support.pipelines import both_pipelines
 from tests.test_support_tools import KNOWN_MISPARSED, KNOWN_REJECTED
 
 import yaml
@@ -116,6 +117,7 @@ def json_cases():
         yield case_id, path
 
 
+@both_pipelines
 class JsonEquivalence(OwnPackageTest):
 
     def setUp(self):

@@ -121,8 +121,10 @@ class PackageStubFiles(OwnPackageTest):
 
     def test_every_module_the_package_loads_has_its_stub(self):
         # A fresh interpreter, so that modules other tests imported (the
-        # command-line tool's) do not count.
+        # command-line tool's) do not count; one load and one dump bring in
+        # the native fast path's modules.
         code = ("import sys, yaml; print(yaml.__file__); "
+                "yaml.safe_dump(yaml.safe_load('a: [1]')); "
                 "print(' '.join(sorted(m for m in sys.modules if m == 'yaml' or m.startswith('yaml.'))))")
         env = dict(os.environ, PYTHONPATH=os.path.dirname(package_folder()))
         out = subprocess.run([sys.executable, "-P", "-c", code], env=env, check=True,
@@ -131,6 +133,7 @@ class PackageStubFiles(OwnPackageTest):
         loaded = out[1].split()
         self.assertIn("yaml.cyaml", loaded)
         self.assertIn("yaml._yaml", loaded)
+        self.assertIn("yaml._speedups", loaded)
         for name in loaded:
             with self.subTest(module=name):
                 self.assertTrue(os.path.isfile(stub_file(name)), stub_file(name))

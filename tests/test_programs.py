@@ -12,9 +12,9 @@ import tempfile
 import textwrap
 import unittest
 
-from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 
 import yaml
 
@@ -23,6 +23,7 @@ def dedent(text):
     return textwrap.dedent(text).lstrip("\n")
 
 
+@both_pipelines
 class LoaderPrograms(OwnPackageTest):
 
     def test_ordered_loader(self):

@@ -28,9 +28,9 @@ import textwrap
 import typing
 import uuid
 
-from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
 from tests.support.tables import keep_table
+from tests.support.pipelines import both_pipelines
 from tests.test_cli import run_tool
 
 import yaml
@@ -340,6 +340,7 @@ class ConfigurationPrograms(ProgramTest):
 
 # -- CI and infrastructure tools ---------------------------------------------
 
+@both_pipelines
 class InfrastructurePrograms(ProgramTest):
 
     MANIFESTS = dedent("""
@@ -1171,6 +1172,7 @@ class SafeDumpPrograms(ProgramTest):
 
 # -- error reports ------------------------------------------------------------
 
+@both_pipelines
 class ErrorPrograms(ProgramTest):
 
     MISTAKES = (
@@ -1348,6 +1350,7 @@ class ErrorPrograms(ProgramTest):
 
 # -- linters, formatters and diff tools ---------------------------------------
 
+@both_pipelines
 class ToolPrograms(ProgramTest):
 
     SOURCE = "a: 1\nb:\n  - x\n  - 'y'\nc: {d: e}\na: 2\nlong: " + "z" * 80 + "\n"
@@ -1485,6 +1488,7 @@ class ToolPrograms(ProgramTest):
 
 # -- converters and translation files -------------------------------------------
 
+@both_pipelines
 class ConversionPrograms(ProgramTest):
 
     def test_json_to_yaml_and_back(self):

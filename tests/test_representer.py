@@ -7,8 +7,8 @@ import math
 import random
 import unittest
 
-from tests.support.pipelines import both_pipelines
 from tests.support.project import OwnPackageTest
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml.representer import RepresenterError

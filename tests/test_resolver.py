@@ -5,6 +5,7 @@ import re
 import unittest
 
 from tests.support.project import OwnPackageTest
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml.nodes import MappingNode, ScalarNode, SequenceNode
@@ -41,6 +42,7 @@ TYPED = {
 }
 
 
+@both_pipelines
 class ImplicitTypes(OwnPackageTest):
 
     def test_plain_values(self):

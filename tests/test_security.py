@@ -8,6 +8,7 @@ import textwrap
 import unittest
 
 from tests.support.project import OwnPackageTest
+from tests.support.pipelines import both_pipelines
 
 import yaml
 from yaml.constructor import ConstructorError
@@ -66,6 +67,7 @@ def attempts(marker):
     )
 
 
+@both_pipelines
 class UnknownTags(OwnPackageTest):
 
     def setUp(self):
@@ -129,6 +131,7 @@ class UnknownTags(OwnPackageTest):
         self.assertEqual(CALLED, [("x",)])
 
 
+@both_pipelines
 class AliasBomb(OwnPackageTest):
 
     def test_shared_objects_keep_the_cost_linear(self):
@@ -155,6 +158,7 @@ class AliasBomb(OwnPackageTest):
         self.assertIs(reloaded["l11"][0], reloaded["l10"])
 
 
+@both_pipelines
 class DeepNesting(OwnPackageTest):
 
     def test_deep_input_raises_cleanly(self):

@@ -12,7 +12,9 @@ import yaml
 import yaml._speedups as speedups
 import yaml._yaml as ext
 
-FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar", "represent"]
+PRIVATE_FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar", "_unchanged"]
+# What the package's functions call.
+ENTRY_POINTS = ["DECLINED", "Documents", "load", "represent"]
 
 
 class ImportTest(OwnPackageTest):
@@ -33,8 +35,12 @@ class ImportTest(OwnPackageTest):
 
     def test_namespace(self):
         public = sorted(name for name in vars(speedups) if not name.startswith("__"))
-        self.assertEqual(public, sorted(FUNCTIONS + ["DECLINED"]))
-        for name in FUNCTIONS:
+        self.assertEqual(public, sorted(PRIVATE_FUNCTIONS + ENTRY_POINTS))
+        self.assertEqual(speedups.Documents.__module__, "yaml._speedups")
+        self.assertEqual(speedups.load.__module__, "yaml._speedups")
+        self.assertEqual(speedups.represent.__module__, "yaml._speedups")
+        self.assertIs(type(speedups.DECLINED), object)
+        for name in PRIVATE_FUNCTIONS:
             with self.subTest(function=name):
                 func = getattr(speedups, name)
                 self.assertEqual(func.__qualname__, name)

@@ -2,7 +2,8 @@
 documents is written.
 
 A generator-backed file object produces the YAML on the fly (never held
-whole) and the parser reads it through read(size) with get_event; then an
+whole) and the parser reads it through read(size) with get_event; then the
+native loader reads another such stream with safe_load_all; then an
 emitter writes many documents to a sink that only counts. The peak resident
 size (VmHWM) is printed against the baseline taken before each phase; the
 script fails when either phase raises it by more than --bound MiB.
@@ -92,6 +93,32 @@ def read_phase(megabytes):
     return events, stream.produced
 
 
+class SeekableStream(GeneratedStream):
+    """The generated stream as a file the loaders may take the native path
+    for: one that says it can seek (it is read once, from the start, and
+    never sought back unless the native loader declines, which it must not
+    here)."""
+
+    def seekable(self):
+        return True
+
+    def tell(self):
+        return self.produced
+
+    def seek(self, position):
+        raise RuntimeError("the native loader declined a document of the stream")
+
+
+def load_phase(megabytes):
+    """safe_load_all over the stream: the native loader's documents, each
+    dropped once the next is read."""
+    stream = SeekableStream(megabytes * 1024 * 1024)
+    documents = 0
+    for data in yaml.safe_load_all(stream):
+        documents += 1
+    return documents, stream.produced
+
+
 def document_events(i):
     yield DocumentStartEvent(explicit=True)
     yield MappingStartEvent(None, None, True, flow_style=False)
@@ -131,6 +158,7 @@ def main():
     failed = False
     resets = reset_peak()
     for label, run in (("read %d MB with get_event" % opts.megabytes, lambda: read_phase(opts.megabytes)),
+                       ("load %d MB with safe_load_all" % opts.megabytes, lambda: load_phase(opts.megabytes)),
                        ("emit %d documents" % opts.documents, lambda: write_phase(opts.documents))):
         reset_peak()
         baseline = status_kib("VmRSS")

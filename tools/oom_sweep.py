@@ -156,6 +156,16 @@ WORKLOADS = [
     ("serialize with anchors", lambda: serialize(composed(DOC))),
 ]
 
+# The native loader hands a call whose libyaml allocation failed to the
+# Python pipeline, which then does it again: these end in the right data
+# (or MemoryError where the pipeline's own allocation fails), never in a
+# different result.
+RECOVERING = [
+    ("native load", lambda: yaml.safe_load("a: &x [1, {b: c}]\nd: *x\ne: {<<: {f: 1}}\n")),
+    ("native documents over chunked reads",
+     lambda: list(yaml.safe_load_all(io.BytesIO(b"a: 1\n--- [2, &x {b: c}, *x]\n")))),
+]
+
 
 def main():
     for module in (yaml, ext):
@@ -178,7 +188,8 @@ def main():
 
     problems = []
     total_runs = total_memory_errors = 0
-    for label, work in WORKLOADS:
+    for label, work, recovers in ([w + (False,) for w in WORKLOADS] +
+                                  [w + (True,) for w in RECOVERING]):
         # The result without failures, and the number of allocations it takes.
         gc.collect()
         lib.failalloc_arm(0)
@@ -223,10 +234,10 @@ def main():
               % (label, count, memory_errors, count - memory_errors, grown))
         total_runs += count
         total_memory_errors += memory_errors
-        if memory_errors == 0:
+        if memory_errors == 0 and not recovers:
             problems.append("%s: no failed allocation reached the caller as MemoryError" % label)
     print("oom_sweep: %d workloads, %d allocations swept, %d MemoryError, %d problems"
-          % (len(WORKLOADS), total_runs, total_memory_errors, len(problems)))
+          % (len(WORKLOADS) + len(RECOVERING), total_runs, total_memory_errors, len(problems)))
     for problem in problems[:50]:
         print("  " + problem)
     return 1 if problems else 0

@@ -373,6 +373,46 @@ def speedups_scalars():
     expect(OverflowError, speedups._mark, "name", -1, 0, 0)
 
 
+# Documents the native loader builds, and ones it hands to the pipeline.
+NATIVE_DOCUMENTS = [
+    DOC, SINGLE, "base: &b {x: 1, y: [2]}\nc: {<<: *b, y: 3}\nd: {<<: [*b, {z: 0}]}\n",
+    "[!!set {a, b}, !!omap [a: 1], !!pairs [[1]: x], !!binary 'aGk=', 2001-01-01 10:00:00 +1]",
+    "&a [*a, {k: *a}]", "[!!int x]", "? [1]\n: x", "[&a 1, &a 2]", "*x", "a\n--- b", "[1, 2",
+    "[" * 200 + "]" * 200, b"a: \xff",
+    # Large enough to be parsed ahead on a second thread: whole, declined
+    # early (the thread stopped mid-stream) and failing at the end.
+    "- {a: [1, b], c: d}\n" * 5000, "- {? [1] : x}\n" + "- {a: [1, b]}\n" * 6000,
+    "- {a: [1, b]}\n" * 6000 + "- [\n",
+]
+
+
+def native_loads():
+    for text in NATIVE_DOCUMENTS:
+        for base in (False, True):
+            speedups.load(text, base)
+            list(speedups.Documents(text, base))
+        yaml.safe_load_all(text)
+        try:
+            list(yaml.safe_load_all(text))
+        except (yaml.YAMLError, RecursionError):
+            pass
+    yaml.safe_load(io.BytesIO(SINGLE.encode("utf-8")))
+    try:
+        list(yaml.safe_load_all(io.StringIO("a\n--- !!int b\n")))
+    except yaml.YAMLError:
+        pass
+    expect(OSError, speedups.load, ChunkedStream(DOC, 7, fail_at=2, exc=OSError("read")), False)
+    expect(TypeError, speedups.load, ResultStream([1]), False)
+    documents = speedups.Documents(ChunkedStream(DOC + "--- x\n", 11), False)
+    next(documents)          # left half-read: released with the iterator
+    # A stream that holds its own iterator: a cycle the collector frees.
+    stream = ChunkedStream("a\n--- b\n", 3)
+    stream.documents = speedups.Documents(stream, False)
+    next(stream.documents)
+    del stream
+    gc.collect()
+
+
 NATIVE_DUMP_DATA = None
 
 
@@ -429,6 +469,7 @@ OPERATIONS = [
     ("Mark: create, print, reduce, setstate errors", marks),
     ("Mark: pickle round trips", mark_pickling),
     ("speedups: implicit-type rows, scalar constructors, marks", speedups_scalars),
+    ("speedups: native load, its declines and its iterator", native_loads),
     ("speedups: native dump, written, declined and failing", native_dump),
 ]
 

@@ -9,7 +9,7 @@
 #
 # The interpreter keeps some of its own memory until exit and has reports of
 # its own under memcheck; only reports with a frame in the extension
-# (_yaml.*.so) or in libyaml count. Python's allocator is bypassed
+# modules (_yaml.*.so, _speedups.*.so) or in libyaml count. Python's allocator is bypassed
 # (PYTHONMALLOC=malloc) so every object is a heap block memcheck follows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,7 @@ log, status = sys.argv[1], int(sys.argv[2])
 text = open(log).read()
 # Records are separated by lines holding only the "==pid==" prefix.
 records = re.split(r"^==\d+== ?\n", text, flags=re.M)
-ours = re.compile(r"_yaml\.cpython|libyaml")
+ours = re.compile(r"_yaml\.cpython|_speedups\.cpython|libyaml")
 counted = [r for r in records
            if ours.search(r) and re.search(r"definitely lost|Invalid|uninitialised|Mismatched|overlap", r)]
 summary = re.search(r"definitely lost: ([\d,]+) bytes in ([\d,]+) blocks", text)

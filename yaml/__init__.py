@@ -29,6 +29,7 @@ reader._define(_yaml.CParser)
 emitter._define(_yaml.CEmitter)
 
 from . import loader, dumper, cyaml
+from . import _fast
 
 from .error import *
 from .tokens import *
@@ -52,10 +53,12 @@ from .resolver import BaseResolver, Resolver
 from ._yaml import get_version, get_version_string
 
 import gc as _gc
+import inspect as _inspect
 import io as _io
 import threading as _threading
 
 from .error import InputText as _InputText
+from .reader import exact_input as _exact_input
 
 
 class _CollectorPaused:
@@ -161,13 +164,34 @@ def compose_all(stream, Loader=Loader):
         loader.dispose()
 
 
+def _native_start(cls, stream):
+    """(native module, mode, rewind) when `cls` may load `stream` natively,
+    else None."""
+    mode = _fast.loader_mode(cls)
+    if mode is None:
+        return None
+    rewind = _fast.rewind_point(stream)
+    if rewind is None:
+        return None
+    return _fast.native(), mode, rewind
+
+
 def load(stream, Loader=None):
     """The data of the stream's only document, or None for an empty stream.
 
     `stream` is a str, bytes, or a text or binary file. Without a `Loader`
     this is `safe_load`.
     """
-    loader = (SafeLoader if Loader is None else Loader)(stream)
+    cls = SafeLoader if Loader is None else Loader
+    native = _native_start(cls, stream)
+    if native is not None:
+        speedups, mode, rewind = native
+        with _CollectorPaused(_in_memory(stream)):
+            data = speedups.load(_exact_input(stream), mode == "base")
+        if data is not speedups.DECLINED:
+            return data
+        rewind()
+    loader = cls(stream)
     try:
         with _CollectorPaused(_in_memory(stream)):
             return loader.get_single_data()
@@ -180,9 +204,33 @@ def load(stream, Loader=None):
 def load_all(stream, Loader=None):
     """The data of each document in turn (`SafeLoader` unless a `Loader`
     is given)."""
-    loader = (SafeLoader if Loader is None else Loader)(stream)
+    cls = SafeLoader if Loader is None else Loader
     pause = _in_memory(stream)
+    done = 0
+    native = _native_start(cls, stream)
+    if native is not None:
+        speedups, mode, rewind = native
+        documents = speedups.Documents(_exact_input(stream), mode == "base")
+        while True:
+            with _CollectorPaused(pause):
+                data = next(documents, _END)
+            if data is _END:
+                return
+            if data is speedups.DECLINED:
+                break
+            yield data
+            done += 1
+            if _fast.loader_mode(cls) != mode:
+                break   # the class changed meanwhile: its pipeline goes on
+        del documents
+        rewind()
+    # The pipeline from the start of the input, past the documents the
+    # native path has handed out already.
+    loader = cls(stream)
     try:
+        for _ in range(done):
+            loader.check_node()
+            loader.get_node()
         while loader.check_data():
             with _CollectorPaused(pause):
                 data = loader.get_data()
@@ -191,6 +239,9 @@ def load_all(stream, Loader=None):
         raise _placed(exc, stream)
     finally:
         loader.dispose()
+
+
+_END = object()
 
 
 def full_load(stream):
@@ -274,10 +325,9 @@ def serialize(node, stream=None, Dumper=Dumper, **kwds):
 
 def _declined_natively(dumper, data, mode):
     """Writes one document natively; True when the native path declined
-    it and wrote nothing. yaml._speedups is imported at the first dump, not
-    with the package."""
-    from . import _speedups
-    return _speedups.represent(dumper, data, mode) is _speedups.DECLINED
+    it and wrote nothing."""
+    native = _fast.native()
+    return native.represent(dumper, data, mode) is native.DECLINED
 
 
 def dump_all(documents, stream=None, Dumper=Dumper, default_style=None,
@@ -301,7 +351,7 @@ def dump_all(documents, stream=None, Dumper=Dumper, default_style=None,
             # Plain data through a stock dumper is written natively; the
             # native path declines (writing nothing) whatever it does not
             # write exactly as the pipeline would.
-            mode = _fast.dumper_mode(Dumper) if _fast.enabled else None
+            mode = _fast.dumper_mode(Dumper)
             with _CollectorPaused(getvalue is not None):
                 if mode is None or _declined_natively(dumper, data, mode):
                     dumper.represent(data)
@@ -327,6 +377,39 @@ def safe_dump(data, stream=None, **kwds):
 
 
 _DEFAULT_LOADERS = (Loader, FullLoader, UnsafeLoader)
+
+# The stock loaders load plain data natively while they stay as they are.
+# The safe mode builds the standard types; the loaders whose constructors
+# only add tags of their own (python/...) to the safe ones read every
+# standard document the same way, and hand every other one to their
+# pipeline: checked here, attribute by attribute, against their safe twin.
+def _as_safe(cls):
+    twin = SafeLoader if issubclass(cls, reader.Reader) else CSafeLoader
+    for name in dir(twin):
+        if name.startswith("__") or name in ("yaml_constructors",
+                                             "yaml_multi_constructors"):
+            continue
+        if _inspect.getattr_static(cls, name) is not \
+                _inspect.getattr_static(twin, name):
+            return False
+    return all(cls.yaml_constructors.get(tag) is constructor
+               for tag, constructor in twin.yaml_constructors.items())
+
+
+for _cls, _mode in ((BaseLoader, "base"), (CBaseLoader, "base"),
+                    (SafeLoader, "safe"), (CSafeLoader, "safe"),
+                    (FullLoader, "safe"), (CFullLoader, "safe"),
+                    (UnsafeLoader, "safe"), (CUnsafeLoader, "safe"),
+                    (Loader, "safe"), (CLoader, "safe")):
+    if _mode == "base" or _as_safe(_cls):
+        _fast.register_loader(_cls, _mode)
+# The native dump reproduces the stock representers and resolvers: each
+# dumper class as the package defines it writes natively in its family's mode.
+for _cls, _mode in ((BaseDumper, "base"), (CBaseDumper, "base"),
+                    (SafeDumper, "safe"), (CSafeDumper, "safe"),
+                    (Dumper, "full"), (CDumper, "full")):
+    _fast.register_dumper(_cls, _mode)
+del _cls, _mode
 
 
 def add_implicit_resolver(tag, regexp, first=None, Loader=None,

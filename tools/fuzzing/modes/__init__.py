@@ -13,8 +13,9 @@ values.  dispose_misuse: calls after a failed __init__, before __init__,
 after dispose, in the wrong order.  reentry: callbacks re-entering their
 own parser or emitter, which must refuse.  oom: allocations failing for a
 short window inside a call.  libyaml_diff: our events against
-tests/tools/libyaml_events, whole and in odd pieces.  native_dump: random
-plain and odd data dumped on the native fast path and on the Python
+tests/tools/libyaml_events, whole and in odd pieces.  native_load: the
+native loader against the Python pipeline over mutated inputs.  native_dump:
+random plain and odd data dumped on the native fast path and on the Python
 pipeline, which must agree on the text or the error.
 """
 
@@ -25,6 +26,7 @@ from .dumping import mode_native_dump
 from .emitting import mode_emit_odd_events, mode_serialize_odd_nodes
 from .hosts import mode_host_globals, mode_reentry, mode_resolver_faults
 from .lifecycle import mode_dispose_misuse, mode_mark, mode_oom
+from .native import mode_native_load
 from .parsing import mode_compose, mode_libyaml_diff, mode_parse, mode_read_stream, mode_scan
 from .roundtrip import mode_events_roundtrip, mode_graph_roundtrip
 
@@ -46,6 +48,7 @@ MODES = (
     Mode("reentry", mode_reentry, outcomes.REENTRY),
     Mode("oom", mode_oom, outcomes.OOM),
     Mode("libyaml_diff", mode_libyaml_diff, outcomes.PARSE),
+    Mode("native_load", mode_native_load, outcomes.PARSE),
     Mode("native_dump", mode_native_dump, outcomes.NATIVE_DUMP),
 )
 MODE_NAMES = tuple(m.name for m in MODES)
