@@ -14,7 +14,6 @@
 // whatever the output stream's write() does meanwhile.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "../module/emitter_object.hpp"
