@@ -229,6 +229,30 @@ def child_main(spec):
             print(json.dumps({"na": "yaml.dump missing"}))
             return
         data = yaml.load(text, Loader=yaml.SafeLoader)
+    elif op in ("dump_native", "dump_pipeline"):
+        import yaml._fast as fast
+        import yaml._speedups as speedups
+
+        data = yaml.load(text, Loader=yaml.SafeLoader)
+        # The native row must time the native path: refused data would
+        # time the pipeline under the native label.
+        probe = yaml.SafeDumper(io.StringIO())
+        probe.open()
+        if speedups.represent(probe, data, "safe") is speedups.DECLINED:
+            print(json.dumps({"na": "the native dump declines this corpus"}))
+            return
+        fast.enabled = op == "dump_native"
+    elif op == "dump_json_alternating":
+        data = yaml.load(text, Loader=yaml.SafeLoader)
+        with open(spec["json_file"], "rb") as f:
+            json_data = json.loads(f.read().decode("utf-8"))
+    elif op == "write_dumped":
+        # The document safe_dump writes for this corpus, for the libyaml
+        # floor to emit the very events the dump rows emit.
+        with open(spec["out"], "w", encoding="utf-8") as f:
+            f.write(yaml.safe_dump(yaml.load(text, Loader=yaml.SafeLoader)))
+        print(json.dumps({"written": spec["out"]}))
+        return
     elif op == "json_dumps":
         data = json.loads(text)
 
@@ -270,6 +294,8 @@ def child_main(spec):
             return yaml.safe_load(text) is not None
         if op == "dump":
             return len(yaml.dump(data, Dumper=yaml.SafeDumper))
+        if op in ("dump_native", "dump_pipeline"):
+            return len(yaml.safe_dump(data))
         if op == "json_loads":
             return json.loads(text) is not None
         if op == "json_dumps":
@@ -288,6 +314,20 @@ def child_main(spec):
     base = max_rss_kb()
     times = []
     result = None
+    if op == "dump_json_alternating":
+        # Rounds of the two in turn, so that a change of the machine's load
+        # reaches both.
+        json_times = []
+        for _ in range(runs):
+            for timed, fn in ((times, lambda: yaml.safe_dump(data)),
+                              (json_times, lambda: json.dumps(json_data))):
+                start = time.perf_counter()
+                fn()
+                timed.append(time.perf_counter() - start)
+                gc.collect()
+        print(json.dumps({"times": times, "json_times": json_times, "rss_base_kb": base,
+                          "rss_peak_kb": max_rss_kb(), "result": None}))
+        return
     try:
         for _ in range(runs):
             if spec.get("gc_off"):
@@ -389,12 +429,18 @@ def rows_for(kind, has_json, binding_only):
         ("safe_load, native", "load_native", "parse", {}),
         ("safe_load, Python pipeline", "load_python", "parse", {}),
         ("yaml.dump", "dump", "emit", {}),
+        # Against libyaml's emit of the events safe_dump writes (merge keys
+        # expanded, anchors of its own), not of the corpus's events.
+        ("safe_dump, native", "dump_native", "emit", {"dumped": True}),
+        ("safe_dump, Python pipeline", "dump_pipeline", "emit", {"dumped": True}),
     ]
     if has_json:
         # Bracketed by the YAML twin's parse and emit floors, so their ratio
         # to yaml.load / yaml.dump is taken under the same load.
         rows += [("json.loads (JSON twin)", "json_loads", None, {"json": True, "norm": "parse"}),
-                 ("json.dumps (JSON twin)", "json_dumps", None, {"json": True, "norm": "emit"})]
+                 ("json.dumps (JSON twin)", "json_dumps", None, {"json": True, "norm": "emit"}),
+                 ("safe_dump native, in rounds alternating with json.dumps", "dump_json_alternating",
+                  "emit", {"dumped": True, "json_pair": True})]
     return rows
 
 
@@ -422,16 +468,32 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
         return got
 
     info = floor_runs(list(pooled))
+    dumped = os.path.join(REPO_ROOT, "build", "bench", "dumped", kind + ".yaml")
+    os.makedirs(os.path.dirname(dumped), exist_ok=True)
+    wrote = run_child({"op": "write_dumped", "file": ypath, "runs": 0, "out": dumped})
+    dumped_emit = []
+    dumped_events = []
+
+    def dumped_floor():
+        if "written" not in wrote:
+            return []
+        got = run_floor(floor, dumped, runs, ["emit"])
+        dumped_emit.extend(got["emit"])
+        dumped_events[:] = [got["events"]]
+        return got["emit"]
+
     results = []
     for label, op, base, extra in rows_for(kind, has_json, binding_only):
         spec = {"op": op, "file": jpath if extra.get("json") else ypath, "runs": runs,
-                "binding_only": extra.get("binding_only", False), "gc_off": extra.get("gc_off", False)}
+                "binding_only": extra.get("binding_only", False), "gc_off": extra.get("gc_off", False),
+                "json_file": jpath}
         norm = base or extra.get("norm")
-        before = floor_runs([norm])[norm]
+        bracket = dumped_floor if extra.get("dumped") else (lambda: floor_runs([norm])[norm])
+        before = bracket()
         r = run_child(spec)
-        after = floor_runs([norm])[norm]
+        after = bracket()
         r["floor"] = median(before + after)
-        results.append((label, op, base, r))
+        results.append((label, op, "emit of dumped" if extra.get("dumped") else base, r))
     floor_runs(["parse_read", "parse_emit"])
     fl = {m: median(v) for m, v in pooled.items()}
     events, tokens = info["events"], info["tokens"]
@@ -458,6 +520,9 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
         n = tokens if m == "scan" else events
         w("| %s | %s | %s | 1.00 | %s | |\n" % (label, fmt(size / fl[m] / 1e6, ".1f"),
                                               fmt(fl[m] / n * 1e9, ".1f"), m))
+    if dumped_emit:
+        w("| libyaml emit of the events safe_dump writes, to memory | %s | | 1.00 | emit of dumped | |\n"
+          % fmt(os.path.getsize(dumped) / median(dumped_emit) / 1e6, ".1f"))
     for label, op, base, r in results:
         if "na" in r or "error" in r:
             w("| %s | n/a | n/a | n/a | %s | %s |\n" % (label, base or "", r.get("na") or r.get("error")))
@@ -465,6 +530,9 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
         tm = median(r["times"])
         n = tokens if base == "scan" else events
         fsize = os.path.getsize(jpath) if op.startswith("json") else size
+        if base == "emit of dumped":
+            fsize = os.path.getsize(dumped)
+            n = dumped_events[0]
         peak = r["rss_peak_kb"] / 1024
         delta = (r["rss_peak_kb"] - r["rss_base_kb"]) / 1024
         w("| %s | %s | %s | %s | %s | %.0f (%+.0f) |\n" % (label, fmt(fsize / tm / 1e6, ".1f"),
@@ -475,6 +543,12 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
     # Targets: ratios of the rows' own floor ratios, all from this run.
     def ratio(a, b):
         return a / b if a is not None and b else None
+
+    def alternating_ratio():
+        for _, o, _, r in results:
+            if o == "dump_json_alternating" and "times" in r:
+                return median(r["times"]) / median(r["json_times"])
+        return None
 
     def peak(op):
         """Peak resident growth of a row's process, MB."""
@@ -502,6 +576,10 @@ def corpus_table(kind, corpus_dir, floor, runs, binding_only, out):
         ("native safe_load peak memory / json.loads peak memory",
          ratio(peak("load_native"), peak("json_loads")), "<=", 3.0),
         ("yaml.dump / json.dumps", ratio(find("dump"), find("json_dumps")), "<=", 15.0),
+        ("safe_dump native / libyaml emit", find("dump_native"), "<=", 2.5),
+        ("safe_dump native / json.dumps (alternating rounds)", alternating_ratio(), "<=", 4.0),
+        ("safe_dump Python pipeline / safe_dump native",
+         ratio(find("dump_pipeline"), find("dump_native")), ">=", 1.0),
     ]
     w("\n| target | ratio | goal | met |\n|---|---:|---|---|\n")
     for name, value, cmp, goal in checks:

@@ -205,21 +205,6 @@ PyObject* emitter_error(CEmitterObject* self) { return emitter_error_object(self
 
 }  // namespace
 
-EmitterEntry::EmitterEntry(CEmitterObject* self) noexcept : busy_(self->busy, "emitter"), ok_(false) {
-    if (!busy_.entered()) return;
-    if (!self->ready) {
-        PyErr_SetString(PyExc_RuntimeError,
-                        "the emitter is not initialised: CEmitter.__init__ was not called or failed");
-        return;
-    }
-    ok_ = true;
-}
-
-int guarded_emit(CEmitterObject* self, yaml_event_t* event) {
-    return emit_checked(self->emitter, event,
-                        [self] { return Ref::steal(self->vtab->_emitter_error(self)); });
-}
-
 PyTypeObject CEmitterType = {PyVarObject_HEAD_INIT(nullptr, 0)};
 CEmitterVTable cemitter_vtable;
 

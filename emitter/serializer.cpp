@@ -1,5 +1,6 @@
 // The serializer: open / serialize / close, the anchoring pass and the
 // writing pass over node graphs.
+#include "../module/documents.hpp"
 #include "layers.hpp"
 #include "rules.hpp"
 
@@ -304,22 +305,10 @@ PyObject* cemitter_serialize(PyObject* o, PyObject* const* args, Py_ssize_t narg
     if (self->serializer_state == -1) return serializer_error("serializer is not opened"), nullptr;
     if (self->serializer_state == 1) return serializer_error("serializer is closed"), nullptr;
 
-    yaml_event_t event;
-    {
-        VersionDirective version;
-        if (!version.convert(self->document_version)) return nullptr;
-        TagDirectives tags;
-        if (!tags.collect(Source{self->document_tags, nullptr})) return nullptr;
-        if (!yaml_document_start_event_initialize(&event, version.pointer, tags.start, tags.end,
-                                                  self->implicit_start)) {
-            return no_memory(), nullptr;
-        }
-    }
-    if (guarded_emit(self, &event) < 0) return nullptr;
+    if (emit_document_start(self) < 0) return nullptr;
     if (self->vtab->_anchor_node(self, node) < 0) return nullptr;
     if (self->vtab->_serialize_node(self, node, Py_None, Py_None) < 0) return nullptr;
-    yaml_document_end_event_initialize(&event, self->implicit_end);
-    if (guarded_emit(self, &event) < 0) return nullptr;
+    if (emit_document_end(self) < 0) return nullptr;
 
     Ref emitted = Ref::steal(PyDict_New());
     if (!emitted) return nullptr;

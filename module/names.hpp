@@ -116,6 +116,16 @@ namespace ymod {
     X(ascend_resolver, "ascend_resolver")                        \
     X(resolve, "resolve")                                        \
     X(pickle, "pickle")                                          \
+    X(sort, "sort")                                              \
+    X(key, "key")                                                \
+    X(isoformat, "isoformat")                                    \
+    X(utcoffset, "utcoffset")                                    \
+    X(default_style, "default_style")                            \
+    X(default_flow_style, "default_flow_style")                  \
+    X(sort_keys, "sort_keys")                                    \
+    X(represented_objects, "represented_objects")                \
+    X(operator_, "operator")                                     \
+    X(itemgetter, "itemgetter")                                  \
     X(PickleError, "PickleError")                                \
     /* keyword names */                                          \
     X(name, "name")                                              \
@@ -136,6 +146,9 @@ namespace ymod {
     X(explicit_start, "explicit_start")                          \
     X(explicit_end, "explicit_end")                              \
     X(node, "node")                                              \
+    X(dumper, "dumper")                                          \
+    X(data, "data")                                              \
+    X(mode, "mode")                                              \
     X(event_object, "event_object")                              \
     X(cls, "cls")                                                \
     X(mro, "mro")                                                \
@@ -160,10 +173,15 @@ namespace ymod {
     X(break_cr, "\r")                                            \
     X(break_ln, "\n")                                            \
     X(break_crln, "\r\n")                                      \
+    X(space, " ")                                                \
+    X(mode_base, "base")                                         \
+    X(mode_safe, "safe")                                         \
+    X(mode_full, "full")                                         \
     /* standard tags, shared by every node and event that names one */ \
     X(tag_str, "tag:yaml.org,2002:str")                          \
     X(tag_seq, "tag:yaml.org,2002:seq")                          \
     X(tag_map, "tag:yaml.org,2002:map")                          \
+    X(tag_set, "tag:yaml.org,2002:set")                          \
     X(tag_int, "tag:yaml.org,2002:int")                          \
     X(tag_float, "tag:yaml.org,2002:float")                      \
     X(tag_bool, "tag:yaml.org,2002:bool")                        \

@@ -22,6 +22,7 @@ struct ModuleState {
     PyObject* dict = nullptr;          // owned: the namespace host classes are looked up in
     PyObject* builtins = nullptr;      // owned: the builtins module
     PyTypeObject* mark_type = nullptr; // owned: yaml._yaml.Mark, the one position type
+    PyTypeObject* cemitter_type = nullptr; // owned where a module writes through dumpers: yaml._yaml.CEmitter
 };
 
 extern ModuleState state;

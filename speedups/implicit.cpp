@@ -28,6 +28,15 @@ inline size_t skip(const char*& p, const char* end, Accept accept) noexcept {
     return static_cast<size_t>(p - start);
 }
 
+// Moves `p` over every byte for which `accept` holds; true when at least
+// one of them was not an underscore (number forms need a digit).
+template <class Accept>
+inline bool skip_with_digit(const char*& p, const char* end, Accept accept) noexcept {
+    bool digit = false;
+    while (p < end && accept(*p)) digit |= *p++ != '_';
+    return digit;
+}
+
 // Exactly `count` digits at `p`, moved over.
 inline bool digits(const char*& p, const char* end, size_t count) noexcept {
     if (static_cast<size_t>(end - p) < count) return false;
@@ -100,7 +109,7 @@ bool match_float(const char* text, size_t length) noexcept {
         // takes a sign.
         if (sign) return false;
         if (one_of(p, rest, nans)) return true;
-        return skip(p, end, is_digit_or_underscore) > 0 && exponent_to_end(p, end);
+        return skip_with_digit(p, end, is_digit_or_underscore) && exponent_to_end(p, end);
     }
     if (!is_digit(*p)) return false;
     skip(p, end, is_digit_or_underscore);
@@ -126,14 +135,15 @@ bool match_int(const char* text, size_t length) noexcept {
         if (p == end) return true;
         if (*p == 'b') {
             ++p;
-            return skip(p, end, [](char c) { return c == '0' || c == '1' || c == '_'; }) > 0 && p == end;
+            return skip_with_digit(p, end, [](char c) { return c == '0' || c == '1' || c == '_'; }) &&
+                   p == end;
         }
         if (*p == 'x') {
             ++p;
             auto hex = [](char c) {
                 return is_digit_or_underscore(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
             };
-            return skip(p, end, hex) > 0 && p == end;
+            return skip_with_digit(p, end, hex) && p == end;
         }
         skip(p, end, [](char c) { return (c >= '0' && c <= '7') || c == '_'; });
         return p == end;

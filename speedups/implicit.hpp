@@ -22,9 +22,10 @@ ScalarKind resolve_plain(const char* text, size_t length) noexcept;
 
 // One matcher per row, for the constructors' own checks:
 //  bool       yes|Yes|YES|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF
-//  float      [-+]?[0-9][0-9_]*\.[0-9_]*([eE][-+][0-9]+)?  |  \.[0-9_]+([eE][-+][0-9]+)?
+//  float      [-+]?[0-9][0-9_]*\.[0-9_]*([eE][-+][0-9]+)?  |  \._*[0-9][0-9_]*([eE][-+][0-9]+)?
 //             | [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\.[0-9_]*  |  [-+]?\.(inf|Inf|INF)  |  \.(nan|NaN|NAN)
-//  int        [-+]?(0b[01_]+ | 0[0-7_]+ | 0 | [1-9][0-9_]* | 0x[0-9a-fA-F_]+ | [1-9][0-9_]*(:[0-5]?[0-9])+)
+//  int        [-+]?(0b_*[01][01_]* | 0[0-7_]+ | 0 | [1-9][0-9_]* | 0x_*[0-9a-fA-F][0-9a-fA-F_]*
+//             | [1-9][0-9_]*(:[0-5]?[0-9])+)
 //  merge      <<
 //  null       ~|null|Null|NULL|(empty)
 //  timestamp  YYYY-MM-DD  |  YYYY-M?M-D?D([Tt]|[ \t]+)H?H:MM:SS(\.[0-9]*)?([ \t]*(Z|[-+]H?H(:MM)?))?

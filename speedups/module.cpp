@@ -16,6 +16,9 @@ namespace {
 PyMethodDef speedups_methods[] = {
     {"load", fastcall(native_load), kFastcallFlags,
      "load(stream, base): the data of the stream's only document, or DECLINED."},
+    {"represent", fastcall(native_represent), kFastcallFlags,
+     "represent(dumper, data, mode): writes one document of plain data through a stock dumper's "
+     "emitter and returns True, or writes nothing and returns DECLINED."},
     {"_unchanged", fastcall(stock_unchanged), kFastcallFlags, nullptr},
     {"_resolve_scalar", fastcall(resolve_scalar_probe), kFastcallFlags, nullptr},
     {"_construct_scalar", fastcall(construct_scalar_probe), kFastcallFlags, nullptr},
@@ -46,6 +49,7 @@ int execute_speedups(PyObject* module) {
         if (!speedups.declined) return -1;
     }
     if (PyObject_SetAttr(module, names.DECLINED, speedups.declined) < 0) return -1;
+    if (init_dump() < 0) return -1;
     if (prepare_documents_type() < 0) return -1;
     return PyModule_AddObjectRef(module, "Documents", reinterpret_cast<PyObject*>(&DocumentsType));
 }

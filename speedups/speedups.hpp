@@ -22,4 +22,11 @@ PyObject* native_load(PyObject* module, PyObject* const* args, Py_ssize_t nargsf
 extern PyTypeObject DocumentsType;
 int prepare_documents_type();
 
+// represent.cpp: represent(dumper, data, mode), the native dump of one
+// document, and its set-up at module execution (after state.dict holds
+// yaml._yaml's namespace: finds and checks the CEmitter type). 0, or -1
+// with an exception set.
+PyObject* native_represent(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+int init_dump();
+
 }  // namespace ymod

@@ -68,6 +68,7 @@ PLANTS = {
     "reentry": [(hosts.ReentrantLoader, ["__init__"]), (hosts.ReentrantDumper, ["__init__"])],
     "oom": [(host.Loader, ["__init__"])],
     "libyaml_diff": [(host.Loader, ["__init__"])],
+    "native_dump": [(host.yaml._speedups, ["represent"])],
     # Only the native side of the comparison meets it.
     "native_load": [(host.yaml._fast, ["native"])],
 }

@@ -33,14 +33,14 @@ CONSTRUCTED = (NULL, BOOL, INT, FLOAT, TIMESTAMP)
 IMPLICIT_ROWS = (
     (BOOL, r"yes|Yes|YES|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF"),
     (FLOAT, r"[-+]?[0-9][0-9_]*\.[0-9_]*(?:[eE][-+][0-9]+)?"
-            r"|\.[0-9_]+(?:[eE][-+][0-9]+)?"
+            r"|\._*[0-9][0-9_]*(?:[eE][-+][0-9]+)?"
             r"|[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+\.[0-9_]*"
             r"|[-+]?\.(?:inf|Inf|INF)"
             r"|\.(?:nan|NaN|NAN)"),
-    (INT, r"[-+]?0b[01_]+"
+    (INT, r"[-+]?0b_*[01][01_]*"
           r"|[-+]?0[0-7_]+"
           r"|[-+]?(?:0|[1-9][0-9_]*)"
-          r"|[-+]?0x[0-9a-fA-F_]+"
+          r"|[-+]?0x_*[0-9a-fA-F][0-9a-fA-F_]*"
           r"|[-+]?[1-9][0-9_]*(?::[0-5]?[0-9])+"),
     (MERGE, r"<<"),
     (NULL, r"~|null|Null|NULL|"),
@@ -227,7 +227,7 @@ class ResolveTableTest(OwnPackageTest):
         ],
         "float": [
             ("1.", FLOAT), (".5", FLOAT), ("-.5", None), ("+.5", None), ("-1.5", FLOAT), ("+1.5", FLOAT),
-            ("1_0.5_", FLOAT), ("1_.", FLOAT), ("._5", FLOAT), ("._", FLOAT), (".", None), ("-.", None),
+            ("1_0.5_", FLOAT), ("1_.", FLOAT), ("._5", FLOAT), ("._", None), (".__", None), ("._e+3", None), (".", None), ("-.", None),
             ("1e3", None), ("1.0e3", None), ("1.0e+3", FLOAT), ("1.0E-3", FLOAT), ("1.e+3", FLOAT),
             (".5e+3", FLOAT), ("-.5e+3", None), ("1.0e+", None), ("1.0e+3x", None), ("1.0e+_3", None),
             ("_1.5", None), ("1.5.5", None), ("1,5", None), ("0.0", FLOAT), ("00.5", FLOAT),
@@ -243,9 +243,9 @@ class ResolveTableTest(OwnPackageTest):
         "int": [
             ("0", INT), ("-0", INT), ("+0", INT), ("12", INT), ("-12", INT), ("+12", INT), ("1_000", INT),
             ("1__", INT), ("_1", None), ("-", None), ("+", None), ("--1", None), ("+-1", None),
-            ("0b1010", INT), ("-0b1_0", INT), ("0b_", INT), ("0b", None), ("0b2", None), ("0B1", None),
+            ("0b1010", INT), ("-0b1_0", INT), ("0b_", None), ("0b__1", INT), ("-0b_", None), ("0b", None), ("0b2", None), ("0B1", None),
             ("017", INT), ("0_17", INT), ("0_", INT), ("00", INT), ("08", None), ("09", None), ("0o17", None),
-            ("0x1F", INT), ("0x_1f", INT), ("-0xA", INT), ("0x", None), ("0xG", None), ("0X1F", None),
+            ("0x1F", INT), ("0x_1f", INT), ("-0xA", INT), ("0x_", None), ("+0x__", None), ("0x", None), ("0xG", None), ("0X1F", None),
             ("190:20:30", INT), ("-190:20:30", INT), ("1:0", INT), ("1:5", INT), ("1:59", INT),
             ("1:60", None), ("1:", None), ("1::0", None), ("0:30", None), ("01:30", None), ("1_0:30", INT),
             ("1:3_0", None), ("1:030", None),

@@ -14,7 +14,7 @@ import yaml._yaml as ext
 
 PRIVATE_FUNCTIONS = ["_construct_scalar", "_mark", "_resolve_scalar", "_unchanged"]
 # What the package's functions call.
-ENTRY_POINTS = ["DECLINED", "Documents", "load"]
+ENTRY_POINTS = ["DECLINED", "Documents", "load", "represent"]
 
 
 class ImportTest(OwnPackageTest):
@@ -38,6 +38,7 @@ class ImportTest(OwnPackageTest):
         self.assertEqual(public, sorted(PRIVATE_FUNCTIONS + ENTRY_POINTS))
         self.assertEqual(speedups.Documents.__module__, "yaml._speedups")
         self.assertEqual(speedups.load.__module__, "yaml._speedups")
+        self.assertEqual(speedups.represent.__module__, "yaml._speedups")
         self.assertIs(type(speedups.DECLINED), object)
         for name in PRIVATE_FUNCTIONS:
             with self.subTest(function=name):

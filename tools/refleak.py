@@ -417,6 +417,49 @@ def native_loads():
     gc.collect()
 
 
+NATIVE_DUMP_DATA = None
+
+
+def native_dump():
+    """speedups.represent writing, declining and failing, with every kind
+    of value, anchors, both sorts and the sentinel."""
+    global NATIVE_DUMP_DATA
+    import datetime
+    if NATIVE_DUMP_DATA is None:
+        shared = [1, "two"]
+        loop = []
+        loop.append(loop)
+        zone = datetime.timezone(datetime.timedelta(hours=5, minutes=30))
+        NATIVE_DUMP_DATA = {
+            "scalars": [None, True, 1, 2 ** 70, 1.5, 1e20, float("nan"), "yes", "é", b"\x00" * 60,
+                        datetime.date(2001, 1, 2), datetime.datetime(2001, 1, 2, 3, 4, 5, tzinfo=zone)],
+            "shared": [shared, shared, {"k": shared}], "loop": loop, "set": {1, "a", None},
+            "mixed keys": {1: "a", "b": 2, None: 3, (1, 2): 4}, "tuple": (1, (2,)),
+        }
+    data = NATIVE_DUMP_DATA
+    for Dumper, mode in ((yaml.CSafeDumper, "safe"), (yaml.SafeDumper, "safe"), (yaml.CDumper, "full"),
+                         (yaml.CBaseDumper, "base")):
+        for sort_keys in (True, False):
+            out = io.StringIO()
+            dumper = Dumper(out, sort_keys=sort_keys, default_flow_style=None)
+            dumper.open()
+            speedups.represent(dumper, data, mode)
+            speedups.represent(dumper, ["a", ("t",), {"k": "v"}], mode)
+            dumper.close()
+    dumper = yaml.CSafeDumper(io.StringIO())
+    speedups.represent(dumper, [1], "safe")      # not opened: declined
+    dumper.open()
+    speedups.represent(dumper, [object()], "safe")
+    speedups.represent(dumper, ["\ud800"], "safe")
+    speedups.represent(dumper, 10 ** 5000, "safe")
+    expect(ValueError, speedups.represent, dumper, [1], "other")
+    expect(TypeError, speedups.represent, object(), [1], "safe")
+    failing = yaml.CSafeDumper(Sink(OSError("full")))
+    failing.open()
+    expect(OSError, speedups.represent, failing, {"k": "v" * 70000}, "safe")
+    yaml.safe_dump(data)
+
+
 OPERATIONS = [
     ("every level over str/bytes/file/chunked input", levels_over_every_input),
     ("scanner, parser, reader and composer errors", failing_inputs),
@@ -431,6 +474,7 @@ OPERATIONS = [
     ("Mark: pickle round trips", mark_pickling),
     ("speedups: implicit-type rows, scalar constructors, marks", speedups_scalars),
     ("speedups: native load, its declines and its iterator", native_loads),
+    ("speedups: native dump, written, declined and failing", native_dump),
 ]
 
 

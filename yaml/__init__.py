@@ -23,6 +23,7 @@ from . import (error, reader, scanner, parser, composer, constructor,
                emitter, serializer, representer, tokens, events, nodes)
 from . import resolver
 from . import _yaml
+from . import _fast
 
 reader._define(_yaml.CParser)
 emitter._define(_yaml.CEmitter)
@@ -322,6 +323,13 @@ def serialize(node, stream=None, Dumper=Dumper, **kwds):
     return serialize_all([node], stream, Dumper=Dumper, **kwds)
 
 
+def _declined_natively(dumper, data, mode):
+    """Writes one document natively; True when the native path declined
+    it and wrote nothing."""
+    native = _fast.native()
+    return native.represent(dumper, data, mode) is native.DECLINED
+
+
 def dump_all(documents, stream=None, Dumper=Dumper, default_style=None,
              default_flow_style=False, canonical=None, indent=None,
              width=None, allow_unicode=None, line_break=None, encoding=None,
@@ -340,8 +348,13 @@ def dump_all(documents, stream=None, Dumper=Dumper, default_style=None,
     try:
         dumper.open()
         for data in documents:
+            # Plain data through a stock dumper is written natively; the
+            # native path declines (writing nothing) whatever it does not
+            # write exactly as the pipeline would.
+            mode = _fast.dumper_mode(Dumper)
             with _CollectorPaused(getvalue is not None):
-                dumper.represent(data)
+                if mode is None or _declined_natively(dumper, data, mode):
+                    dumper.represent(data)
         dumper.close()
     finally:
         dumper.dispose()
@@ -390,6 +403,12 @@ for _cls, _mode in ((BaseLoader, "base"), (CBaseLoader, "base"),
                     (Loader, "safe"), (CLoader, "safe")):
     if _mode == "base" or _as_safe(_cls):
         _fast.register_loader(_cls, _mode)
+# The native dump reproduces the stock representers and resolvers: each
+# dumper class as the package defines it writes natively in its family's mode.
+for _cls, _mode in ((BaseDumper, "base"), (CBaseDumper, "base"),
+                    (SafeDumper, "safe"), (CSafeDumper, "safe"),
+                    (Dumper, "full"), (CDumper, "full")):
+    _fast.register_dumper(_cls, _mode)
 del _cls, _mode
 
 

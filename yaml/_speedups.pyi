@@ -1,9 +1,9 @@
 # Type information for the native module yaml._speedups: the native load and
 # dump of plain data behind the package's functions, and its private probes.
 
-from typing import IO, Any, Final, final
+from typing import IO, Any, Final, Literal, final
 
-from yaml._yaml import Mark
+from yaml._yaml import CEmitter, Mark
 
 # Returned where the Python pipeline must do the call instead.
 DECLINED: Final[object]
@@ -15,6 +15,9 @@ class Documents:
     def __new__(cls, stream: str | bytes | IO[str] | IO[bytes], base: object) -> Documents: ...
     def __iter__(self) -> Documents: ...
     def __next__(self) -> Any: ...
+
+# True once the document is written; DECLINED when nothing was.
+def represent(dumper: CEmitter, data: object, mode: Literal["base", "safe", "full"]) -> object: ...
 
 def _unchanged(cls: type, mro: tuple[type, ...], dicts: tuple[tuple[type, dict[str, Any]], ...]) -> bool: ...
 def _resolve_scalar(value: str) -> str | None: ...

@@ -113,3 +113,7 @@ OOM = PARSE.plus(
     (Injected, None),
     (TypeError, r"^a string value is expected$"),
 )
+
+# Dumping both ways: every outcome of a document is compared between the
+# two, so nothing may escape the mode but its own findings.
+NATIVE_DUMP = Outcomes()

@@ -116,8 +116,11 @@ def memory_units():
 
 
 # Rebinding host globals and pickling under them feeds caches of the
-# interpreter that keep growing slowly for hundreds of runs.
-NO_LEAK_CHECK = ("host_globals",)
+# interpreter that keep growing slowly for hundreds of runs. So does the
+# Python pipeline that native_dump runs beside the native path (the growth
+# is the same with the native path declining every document); the native
+# path's own references and blocks are counted by tools/refleak.py.
+NO_LEAK_CHECK = ("host_globals", "native_dump")
 
 
 def leak_check(seed, index, ctx, repeats=30, deadline=None, modes=MODES):

@@ -14,12 +14,15 @@ after dispose, in the wrong order.  reentry: callbacks re-entering their
 own parser or emitter, which must refuse.  oom: allocations failing for a
 short window inside a call.  libyaml_diff: our events against
 tests/tools/libyaml_events, whole and in odd pieces.  native_load: the
-native loader against the Python pipeline over mutated inputs.
+native loader against the Python pipeline over mutated inputs.  native_dump:
+random plain and odd data dumped on the native fast path and on the Python
+pipeline, which must agree on the text or the error.
 """
 
 from collections import namedtuple
 
 from .. import outcomes
+from .dumping import mode_native_dump
 from .emitting import mode_emit_odd_events, mode_serialize_odd_nodes
 from .hosts import mode_host_globals, mode_reentry, mode_resolver_faults
 from .lifecycle import mode_dispose_misuse, mode_mark, mode_oom
@@ -46,5 +49,6 @@ MODES = (
     Mode("oom", mode_oom, outcomes.OOM),
     Mode("libyaml_diff", mode_libyaml_diff, outcomes.PARSE),
     Mode("native_load", mode_native_load, outcomes.PARSE),
+    Mode("native_dump", mode_native_dump, outcomes.NATIVE_DUMP),
 )
 MODE_NAMES = tuple(m.name for m in MODES)

@@ -3,13 +3,16 @@ restored from odd values, calls in the wrong state (before __init__, after
 a failed __init__, after dispose, in the middle of a document), and
 allocations failing inside a call."""
 
+import datetime
 import io
 import pickle
 import re
 
+import yaml._speedups as speedups
 from yaml.nodes import ScalarNode
 
-from ..host import SAMPLE, Dumper, Finding, Loader, _yaml, compose_all, ev, parse_events, serialize_all
+from ..host import (SAMPLE, Dumper, Finding, Loader, _yaml, compose_all, ev, parse_events, serialize_all,
+                    yaml)
 from ..inputs import make_input
 from ..odd import BadBool, IntLike, OddEq, OddStream, OddWriter, odd_value
 from ..outcomes import MISUSE, NOT_INITIALISED
@@ -196,13 +199,20 @@ def mode_oom(rng, ctx):
         data = data[:20000]
     graph = compose_all(SAMPLE)
     events = parse_events(SAMPLE)
-    job = rng.randrange(6)
+    job = rng.randrange(7)
     # Log-uniform, so the first few allocations of a call fail as often
     # as the later ones.
     start = int(2 ** rng.uniform(0, 12 if job < 4 else 10))
     stop = start + rng.choice([1, 1, 2, 5, 50])
     if _testcapi is None:
         return
+    if job == 6:
+        # The native dump of plain data, through a dumper opened beforehand.
+        dumper = yaml.CSafeDumper(io.StringIO(), sort_keys=rng.random() < 0.7)
+        dumper.open()
+        shared = [1.5, "two", b"\x00" * 10]
+        plain = {"k": [None, True, 2 ** 70, "é" * 5, shared, shared], 3: {1, 2}, "d": datetime.date(2001, 1, 2),
+                 "when": datetime.datetime(2001, 1, 2, 3, 4, 5, tzinfo=datetime.timezone.utc)}
     _testcapi.set_nomemory(start, stop)
     try:
         if job == 0:
@@ -223,8 +233,10 @@ def mode_oom(rng, ctx):
             emitter = _yaml.CEmitter(io.StringIO() if rng.random() < 0.5 else io.BytesIO())
             for event in events:
                 emitter.emit(event)
-        else:
+        elif job == 5:
             serialize_all(Dumper(io.StringIO()), graph)
+        else:
+            speedups.represent(dumper, plain, "safe")
     finally:
         _testcapi.remove_mem_hooks()
     ctx.check_healthy()
